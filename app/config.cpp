@@ -1,0 +1,142 @@
+#include "app/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/text_line.h"
+#include "platform/platform.h"
+
+BootSettings bootSettings;
+
+namespace {
+
+constexpr char kVersion[] = "1.9";
+// Lines longer than this are cut; the rest of the line is skipped.
+constexpr size_t kLineSize = 128;
+constexpr int kPathSize = 256;
+constexpr int kMaxLinkHops = 8;
+
+// Reads the next line into a field; a missing line leaves the field as it was.
+void ReadField(SysFile* file, char* field, size_t capacity) {
+  char line[kLineSize];
+  if (!ReadTextLine(file, line, sizeof line)) return;
+  StripControl(line);
+  CopyField(field, capacity, line);
+}
+
+void ApplyDefaults() {
+  BootSettings& s = bootSettings;
+  s.menuOff = 0;
+  s.pictureOff = 0;
+  CopyField(s.version, sizeof s.version - 1, kVersion);
+  CopyField(s.imageName, sizeof s.imageName - 1, "FlashImage");
+  CopyField(s.secondName, sizeof s.secondName - 1, "dummy");
+  CopyField(s.nfsExport, sizeof s.nfsExport - 1, "no");
+  CopyField(s.nfsServer, sizeof s.nfsServer - 1, "no");
+  CopyField(s.boxAddress, sizeof s.boxAddress - 1, "no");
+}
+
+// The file the configuration path finally names, following symbolic links,
+// so that the new file replaces the link's target and not the link.
+bool ResolveLinks(const char* path, char* resolved) {
+  if (snprintf(resolved, kPathSize, "%s", path) >= kPathSize) return false;
+  for (int hop = 0; hop < kMaxLinkHops; hop++) {
+    char target[kPathSize];
+    ssize_t n = SysReadlink(resolved, target, sizeof target);
+    if (n < 0) return true;
+    if (n >= kPathSize - 1) return false;
+    if (target[0] == '/') {
+      memcpy(resolved, target, static_cast<size_t>(n) + 1);
+      continue;
+    }
+    char* slash = strrchr(resolved, '/');
+    size_t dirLength = slash == nullptr ? 0 : static_cast<size_t>(slash - resolved) + 1;
+    if (dirLength + static_cast<size_t>(n) >= kPathSize) return false;
+    memmove(resolved + dirLength, target, static_cast<size_t>(n) + 1);
+  }
+  return false;
+}
+
+bool WriteAll(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t n = SysWrite(fd, text, length);
+    if (n <= 0) return false;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the rename itself survive a power cut; not every file system allows it.
+void SyncDirectoryOf(const char* path) {
+  char dir[kPathSize];
+  snprintf(dir, sizeof dir, "%s", path);
+  char* slash = strrchr(dir, '/');
+  if (slash == nullptr) return;
+  slash[slash == dir ? 1 : 0] = 0;
+  int fd = SysOpen(dir, O_RDONLY);
+  if (fd < 0) return;
+  SysFsync(fd);
+  SysClose(fd);
+}
+
+}  // namespace
+
+void BootSettingsReset() { memset(&bootSettings, 0, sizeof bootSettings); }
+
+void ConfigLoad(const char* path) {
+  BootSettings& s = bootSettings;
+  SysFile* file = path[0] != 0 ? SysFopen(path, "r") : nullptr;
+  if (file != nullptr) {
+    ReadField(file, s.version, sizeof s.version - 1);
+    if (strcmp(s.version, kVersion) == 0) {
+      char scratch[kLineSize] = "";
+      ReadField(file, s.imageName, sizeof s.imageName - 1);
+      ReadField(file, s.secondName, sizeof s.secondName - 1);
+      ReadField(file, scratch, sizeof scratch - 1);
+      if (strcmp(scratch, "no") == 0) s.menuOff = 1;
+      ReadField(file, scratch, sizeof scratch - 1);
+      if (strcmp(scratch, "no") == 0) s.pictureOff = 1;
+      ReadField(file, s.nfsExport, sizeof s.nfsExport - 1);
+      ReadField(file, s.nfsServer, sizeof s.nfsServer - 1);
+      ReadField(file, s.boxAddress, sizeof s.boxAddress - 1);
+    }
+    SysFclose(file);
+  }
+  if (strcmp(s.version, kVersion) != 0) ApplyDefaults();
+}
+
+void ConfigSave(const char* path) {
+  if (path[0] == 0) return;
+  const BootSettings& s = bootSettings;
+  char text[512];
+  int length = snprintf(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n", s.version,
+                        s.imageName, s.imageName, s.menuOff ? "no" : "yes",
+                        s.pictureOff ? "no" : "yes", s.nfsExport, s.nfsServer, s.boxAddress);
+  if (length < 0 || length >= static_cast<int>(sizeof text)) return;
+
+  char target[kPathSize];
+  char temporary[kPathSize];
+  if (!ResolveLinks(path, target)) return;
+  if (snprintf(temporary, sizeof temporary, "%s.new", target) >= kPathSize) return;
+
+  mode_t permissions = 0644;
+  SysFileStatus old;
+  if (SysStat(target, &old) == 0) permissions = old.mode & 07777;
+
+  SysUnlink(temporary);  // a leftover of a cut save
+  int fd = SysOpen(temporary, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return;
+  bool stored = WriteAll(fd, text, static_cast<size_t>(length)) && SysFsync(fd) == 0;
+  if (SysClose(fd) != 0) stored = false;
+  if (stored) stored = SysChmod(temporary, permissions) == 0;
+  if (stored) stored = SysRename(temporary, target) == 0;
+  if (!stored) {
+    SysUnlink(temporary);
+    return;
+  }
+  SyncDirectoryOf(target);
+}

@@ -1,0 +1,4 @@
+// The receiver binary.
+#include "app/entry.h"
+
+int main(int argc, char** argv) { return TarvoMain(argc, argv); }

@@ -1,0 +1,13 @@
+# Fails unless BINARY needs nothing but the C library and the loader.
+execute_process(COMMAND readelf -d ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "readelf -d ${BINARY} failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[([^]]*)\\]" needed "${dynamic}")
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE ".*\\[([^]]*)\\]" "\\1" library "${entry}")
+  if(NOT library MATCHES "^(libc\\.so\\.[0-9]+|ld[-.].*)$")
+    message(FATAL_ERROR "${BINARY} needs ${library}")
+  endif()
+  message(STATUS "needs ${library}")
+endforeach()

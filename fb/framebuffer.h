@@ -1,0 +1,38 @@
+// The on-screen display: the framebuffer device, its mode and its palette.
+#pragma once
+
+#include <linux/fb.h>
+
+#include <cstdint>
+
+// The one framebuffer record. Pixel (x, y) is pixels[y * lineLength + x],
+// one palette index per byte.
+struct FBState {
+  int32_t fd;
+  uint32_t mapSize;  // bytes mapped: the device's smem_len
+  uint8_t* pixels;   // null until mapped
+  int32_t bitsPerPixel;
+  int32_t highestColor;  // largest index ever given to FBSetColor
+  uint32_t lineLength;
+  fb_var_screeninfo mode;       // as the device uses it after the mode set
+  fb_var_screeninfo savedMode;  // as the device reported it before FBInit
+  fb_cmap cmap;                 // start 0, len 256, pointing at the arrays
+  uint16_t red[256];
+  uint16_t green[256];
+  uint16_t blue[256];
+  uint16_t transp[256];
+};
+
+extern FBState fbState;
+
+// Puts the record back to its state at process start (fd -1, nothing mapped).
+void FBStateReset();
+
+// Takes over the display: fd -1 opens "/dev/fb/0". 0 when ready to draw, -1 otherwise.
+int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd);
+// Changes the palette arrays only; the device sees it at the next FBSetCMap.
+void FBSetColor(int32_t index, int32_t red, int32_t green, int32_t blue);
+// Sends all 256 palette entries to the device.
+void FBSetCMap();
+// Clears the screen to transparent, restores the start mode, unmaps. Keeps fd open.
+void FBClose();

@@ -1,0 +1,309 @@
+// The platform seam on the simulated receiver.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "sim/machine.h"
+#include "sim/shell.h"
+
+namespace {
+
+constexpr int kDeviceReadMicros = 10;
+
+SimOpenFile* FileOf(int fd) {
+  SimMachine& m = Machine();
+  if (fd < 0 || static_cast<size_t>(fd) >= m.files.size() || !m.files[fd].used) return nullptr;
+  return &m.files[fd];
+}
+
+int NewDescriptor() {
+  SimMachine& m = Machine();
+  for (size_t i = 3; i < m.files.size(); i++) {
+    if (!m.files[i].used) return static_cast<int>(i);
+  }
+  m.files.emplace_back();
+  return static_cast<int>(m.files.size() - 1);
+}
+
+bool Writes(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC | O_APPEND)) != 0;
+}
+
+bool Fails(int fd, const std::string& request) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return false;
+  for (const auto& [path, what] : Machine().options.fail) {
+    if (path == f->path && what == request) return true;
+  }
+  return false;
+}
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+// A path for a change: resolved, and refused when read-only.
+bool PathForChange(const char* path, bool followLast, std::string* resolved) {
+  if (!SimResolve(path, followLast, resolved)) return Fail(ELOOP), false;
+  if (SimIsReadonly(*resolved)) return Fail(EROFS), false;
+  return true;
+}
+
+int Ioctl(int fd, uint32_t request, SimArgKind kind, long value, void* arg) {
+  SimOpenFile* f = FileOf(fd);
+  std::string argument;
+  switch (kind) {
+    case SimArgKind::kNone: argument = "-"; break;
+    case SimArgKind::kValue: argument = std::to_string(value); break;
+    case SimArgKind::kInt:
+      value = arg != nullptr ? *static_cast<int*>(arg) : 0;
+      argument = std::to_string(value);
+      break;
+    case SimArgKind::kRecord: argument = "*"; break;
+  }
+  SimLogEvent("ioctl " + (f != nullptr ? f->path : std::string("-")) + " " +
+              SimRequestText(request) + " " + argument);
+  if (f == nullptr) return Fail(EBADF);
+  if (f->device == nullptr) return Fail(ENOTTY);
+  f->device->requests.push_back({request, kind, value});
+  if (Fails(fd, SimRequestText(request))) return Fail(EINVAL);
+  int result = f->device->Ioctl(request, kind, value, arg);
+  if (result < 0) return Fail(-result);
+  return result;
+}
+
+}  // namespace
+
+int SysOpen(const char* path, int flags, mode_t mode) {
+  if (SimIsAbsent(path)) return Fail(ENOENT);
+  if (SimDevice* device = SimFindDevice(path)) {
+    int fd = NewDescriptor();
+    Machine().files[fd] = {true, device, -1, path};
+    return fd;
+  }
+  std::string resolved;
+  if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
+  if (Writes(flags) && SimIsReadonly(resolved)) return Fail(EROFS);
+  int hostFd = open(SimHostOf(resolved).c_str(), flags, mode);
+  if (hostFd < 0) return -1;
+  int fd = NewDescriptor();
+  Machine().files[fd] = {true, nullptr, hostFd, path};
+  return fd;
+}
+
+int SysClose(int fd) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  int result = f->hostFd >= 0 ? close(f->hostFd) : 0;
+  *f = SimOpenFile();
+  return result;
+}
+
+ssize_t SysRead(int fd, void* buffer, size_t count) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  if (f->device == nullptr) return read(f->hostFd, buffer, count);
+  SimAdvanceClock(kDeviceReadMicros);
+  long n = f->device->Read(buffer, count);
+  if (n < 0) return Fail(static_cast<int>(-n));
+  if (n > 0) {
+    std::string hex;
+    char two[3];
+    for (long i = 0; i < n; i++) {
+      snprintf(two, sizeof two, "%02x", static_cast<const uint8_t*>(buffer)[i]);
+      hex += two;
+    }
+    SimLogEvent("read " + f->path + " " + std::to_string(n) + " " + hex);
+  }
+  return n;
+}
+
+static uint32_t Crc32(const uint8_t* bytes, size_t count) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; i++) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+ssize_t SysWrite(int fd, const void* buffer, size_t count) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  if (f->device == nullptr) return write(f->hostFd, buffer, count);
+  char crc[16];
+  snprintf(crc, sizeof crc, "%08x", Crc32(static_cast<const uint8_t*>(buffer), count));
+  SimLogEvent("write " + f->path + " " + std::to_string(count) + " " + crc);
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  f->device->writes.emplace_back(bytes, bytes + count);
+  long n = f->device->Write(buffer, count);
+  if (n < 0) return Fail(static_cast<int>(-n));
+  return n;
+}
+
+int SysFsync(int fd) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  return f->hostFd >= 0 ? fsync(f->hostFd) : 0;
+}
+
+int SysSetFileFlags(int fd, int flags) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  return f->hostFd >= 0 ? fcntl(f->hostFd, F_SETFL, flags) : 0;
+}
+
+int SysIoctlNone(int fd, uint32_t request) {
+  return Ioctl(fd, request, SimArgKind::kNone, 0, nullptr);
+}
+int SysIoctlValue(int fd, uint32_t request, long value) {
+  return Ioctl(fd, request, SimArgKind::kValue, value, nullptr);
+}
+int SysIoctlInt(int fd, uint32_t request, int* value) {
+  return Ioctl(fd, request, SimArgKind::kInt, 0, value);
+}
+int SysIoctlRecord(int fd, uint32_t request, void* record) {
+  return Ioctl(fd, request, SimArgKind::kRecord, 0, record);
+}
+
+void* SysMmap(size_t length, int, int, int fd, off_t offset) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return errno = EBADF, MAP_FAILED;
+  if (f->device == nullptr || offset != 0 || Fails(fd, "mmap")) return errno = EINVAL, MAP_FAILED;
+  void* address = f->device->Map(length);
+  if (address == nullptr) return errno = EINVAL, MAP_FAILED;
+  return address;
+}
+
+int SysMunmap(void* address, size_t length) {
+  for (auto& device : Machine().devices) {
+    if (device->Unmap(address, length) == 0) return 0;
+  }
+  return Fail(EINVAL);
+}
+
+static void CopyStatus(const struct stat& st, SysFileStatus* status) {
+  status->size = st.st_size;
+  status->mode = st.st_mode;
+}
+
+int SysStat(const char* path, SysFileStatus* status) {
+  if (SimIsAbsent(path)) return Fail(ENOENT);
+  std::string resolved;
+  if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
+  struct stat st;
+  if (stat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
+  CopyStatus(st, status);
+  return 0;
+}
+
+int SysFstat(int fd, SysFileStatus* status) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  if (f->device != nullptr) {
+    status->size = 0;
+    status->mode = S_IFCHR | 0600;
+    return 0;
+  }
+  struct stat st;
+  if (fstat(f->hostFd, &st) != 0) return -1;
+  CopyStatus(st, status);
+  return 0;
+}
+
+ssize_t SysReadlink(const char* path, char* buffer, size_t size) {
+  std::string resolved;
+  if (size == 0) return Fail(EINVAL);
+  if (!SimResolve(path, false, &resolved)) return Fail(ELOOP);
+  ssize_t n = readlink(SimHostOf(resolved).c_str(), buffer, size - 1);
+  if (n < 0) return -1;
+  buffer[n] = 0;
+  return n;
+}
+
+int SysRename(const char* from, const char* to) {
+  std::string a, b;
+  if (!PathForChange(from, false, &a) || !PathForChange(to, false, &b)) return -1;
+  return rename(SimHostOf(a).c_str(), SimHostOf(b).c_str());
+}
+
+int SysUnlink(const char* path) {
+  std::string resolved;
+  if (!PathForChange(path, false, &resolved)) return -1;
+  return unlink(SimHostOf(resolved).c_str());
+}
+
+int SysChmod(const char* path, mode_t mode) {
+  std::string resolved;
+  if (!PathForChange(path, true, &resolved)) return -1;
+  return chmod(SimHostOf(resolved).c_str(), mode);
+}
+
+int SysStatfs(const char*, SysFsStatus*) { return Fail(ENOSYS); }
+
+int SysShell(const char* commandLine) {
+  SimLogEvent(std::string("sh ") + commandLine);
+  return SimShellRun(commandLine);
+}
+
+int SysSleep(long seconds, long microseconds) {
+  if (seconds < 0 || microseconds < 0) return Fail(EINVAL);
+  SimAdvanceClock(seconds * 1000000 + microseconds);
+  return 0;
+}
+
+int SysTcGetAttr(int, termios*) { return Fail(ENOTTY); }
+int SysTcSetAttr(int, int, const termios*) { return Fail(ENOTTY); }
+
+void* SysAlloc(size_t size) {
+  int64_t limit = Machine().options.allocLimit;
+  if (limit >= 0 && static_cast<int64_t>(size) > limit) return errno = ENOMEM, nullptr;
+  return malloc(size);
+}
+
+void SysFree(void* block) { free(block); }
+
+void SysPerror(const char* label) { perror(label); }
+void SysPrintOut(const char* text) {
+  fputs(text, stdout);
+  fflush(stdout);
+}
+void SysPrintErr(const char* text) { fputs(text, stderr); }
+
+struct SysFile {
+  FILE* stream;
+};
+
+SysFile* SysFopen(const char* path, const char* mode) {
+  if (SimIsAbsent(path)) return errno = ENOENT, nullptr;
+  std::string resolved;
+  if (!SimResolve(path, true, &resolved)) return errno = ELOOP, nullptr;
+  bool writing = strpbrk(mode, "wa+") != nullptr;
+  if (writing && SimIsReadonly(resolved)) return errno = EROFS, nullptr;
+  FILE* stream = fopen(SimHostOf(resolved).c_str(), mode);
+  if (stream == nullptr) return nullptr;
+  return new SysFile{stream};
+}
+
+int SysFgetc(SysFile* file) {
+  int c = fgetc(file->stream);
+  return c == EOF ? -1 : c;
+}
+
+int SysFputs(const char* text, SysFile* file) { return fputs(text, file->stream) < 0 ? -1 : 0; }
+
+int SysFclose(SysFile* file) {
+  int failed = ferror(file->stream);
+  if (fclose(file->stream) != 0) failed = 1;
+  delete file;
+  return failed ? -1 : 0;
+}

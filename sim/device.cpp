@@ -1,0 +1,34 @@
+#include "sim/device.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "sim/devices.h"
+#include "sim/machine.h"
+
+int SimDevice::Ioctl(uint32_t, SimArgKind, long, void*) { return -ENOTTY; }
+long SimDevice::Read(void*, size_t) { return -EINVAL; }
+long SimDevice::Write(const void*, size_t) { return -EINVAL; }
+void* SimDevice::Map(size_t) { return nullptr; }
+int SimDevice::Unmap(void*, size_t) { return -EINVAL; }
+
+int SimRequestDevice::Ioctl(uint32_t request, SimArgKind, long, void*) {
+  bool known = std::find(accepted_.begin(), accepted_.end(), request) != accepted_.end();
+  return known ? 0 : -ENOTTY;
+}
+
+std::vector<std::unique_ptr<SimDevice>> SimMakeDevices() {
+  std::vector<std::unique_ptr<SimDevice>> devices;
+  devices.push_back(SimMakeVideoEncoder());
+  devices.push_back(SimMakeAvSwitch());
+  devices.push_back(SimMakeVideoDecoder());
+  devices.push_back(SimMakeVideoInput());
+  return devices;
+}
+
+SimDevice* SimFindDevice(const std::string& path) {
+  for (auto& device : Machine().devices) {
+    if (device->Path() == path) return device.get();
+  }
+  return nullptr;
+}

@@ -1,0 +1,55 @@
+// An emulated device: what a driver behind a device path would do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class SimArgKind { kNone, kValue, kInt, kRecord };
+
+struct SimRequest {
+  uint32_t request;
+  SimArgKind kind;
+  long value;  // the value passed, or the integer pointed to; 0 otherwise
+};
+
+class SimDevice {
+ public:
+  explicit SimDevice(std::string path) : path_(std::move(path)) {}
+  virtual ~SimDevice() = default;
+
+  const std::string& Path() const { return path_; }
+
+  // Each returns 0 (or a count) on success, or -errno.
+  virtual int Ioctl(uint32_t request, SimArgKind kind, long value, void* arg);
+  virtual long Read(void* buffer, size_t count);
+  virtual long Write(const void* buffer, size_t count);
+  // The device's memory for a shared mapping, or null.
+  virtual void* Map(size_t length);
+  virtual int Unmap(void* address, size_t length);
+
+  // Everything the program asked of the device, in order.
+  std::vector<SimRequest> requests;
+  std::vector<std::vector<uint8_t>> writes;
+
+ private:
+  std::string path_;
+};
+
+// A device that accepts exactly the listed requests and any write.
+class SimRequestDevice : public SimDevice {
+ public:
+  SimRequestDevice(std::string path, std::vector<uint32_t> accepted)
+      : SimDevice(std::move(path)), accepted_(std::move(accepted)) {}
+  int Ioctl(uint32_t request, SimArgKind kind, long value, void* arg) override;
+
+ private:
+  std::vector<uint32_t> accepted_;
+};
+
+// The devices of a fresh machine, one per device path.
+std::vector<std::unique_ptr<SimDevice>> SimMakeDevices();
+// The machine's device at that path, or null.
+SimDevice* SimFindDevice(const std::string& path);

@@ -1,0 +1,11 @@
+// The factories of the emulated devices, one file each.
+#pragma once
+
+#include <memory>
+
+#include "sim/device.h"
+
+std::unique_ptr<SimDevice> SimMakeVideoEncoder();    // /dev/dbox/saa0
+std::unique_ptr<SimDevice> SimMakeAvSwitch();        // /dev/dbox/avs0
+std::unique_ptr<SimDevice> SimMakeVideoDecoder();    // /dev/dvb/card0/video0
+std::unique_ptr<SimDevice> SimMakeVideoInput();      // /dev/video

@@ -1,0 +1,166 @@
+#include "sim/machine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstring>
+
+static SimMachine machine;
+
+SimMachine& Machine() { return machine; }
+
+void SimLogEvent(const std::string& event) {
+  SimMachine& m = Machine();
+  std::string line = std::to_string(m.clockMicros / 1000) + " " + event;
+  if (m.logFile != nullptr) fprintf(m.logFile, "%s\n", line.c_str());
+  m.log.push_back(std::move(line));
+}
+
+void SimAdvanceClock(int64_t micros) { Machine().clockMicros += micros; }
+
+const std::vector<std::string>& SimLog() { return Machine().log; }
+int64_t SimNowMicros() { return Machine().clockMicros; }
+
+std::string SimRequestText(uint32_t request) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%" PRIX32, request);
+  return text;
+}
+
+static std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    if (j > i) parts.push_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+bool SimResolve(const std::string& path, bool followLast, std::string* resolved) {
+  std::vector<std::string> pending = SplitPath(path);
+  std::vector<std::string> done;
+  int hops = 0;
+  size_t next = 0;
+  while (next < pending.size()) {
+    std::string part = pending[next++];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    done.push_back(part);
+    bool last = next == pending.size();
+    if (last && !followLast) break;
+    std::string current;
+    for (const std::string& d : done) current += "/" + d;
+    char target[4096];
+    ssize_t n = readlink(SimHostOf(current).c_str(), target, sizeof target - 1);
+    if (n < 0) continue;
+    if (++hops > 40) return false;
+    target[n] = 0;
+    done.pop_back();
+    if (target[0] == '/') done.clear();
+    std::vector<std::string> rest = SplitPath(target);
+    rest.insert(rest.end(), pending.begin() + static_cast<long>(next), pending.end());
+    pending = std::move(rest);
+    next = 0;
+  }
+  resolved->clear();
+  for (const std::string& d : done) *resolved += "/" + d;
+  if (resolved->empty()) *resolved = "/";
+  return true;
+}
+
+std::string SimHostOf(const std::string& resolvedPath) {
+  return Machine().options.root + resolvedPath;
+}
+
+std::string SimHostPath(const std::string& path) {
+  std::string resolved;
+  if (!SimResolve(path, true, &resolved)) resolved = path;
+  return SimHostOf(resolved);
+}
+
+static bool AtOrBelow(const std::string& path, const std::string& top) {
+  std::string base = top;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base == "/") return true;
+  return path == base || (path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
+                          path[base.size()] == '/');
+}
+
+bool SimIsAbsent(const std::string& path) {
+  for (const std::string& a : Machine().options.absent) {
+    if (a == path) return true;
+    std::string resolved;
+    if (SimResolve(path, true, &resolved) && resolved == a) return true;
+  }
+  return false;
+}
+
+bool SimIsReadonly(const std::string& resolvedPath) {
+  for (const std::string& r : Machine().options.readonly) {
+    if (AtOrBelow(resolvedPath, r)) return true;
+  }
+  return false;
+}
+
+bool SimStart(const SimOptions& options, std::string* error) {
+  SimMachine& m = Machine();
+  if (m.logFile != nullptr) fclose(m.logFile);
+  m = SimMachine();
+  m.options = options;
+  while (m.options.root.size() > 1 && m.options.root.back() == '/') m.options.root.pop_back();
+  struct stat st;
+  if (m.options.root.empty() || stat(m.options.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = "root is not a directory: " + options.root;
+    return false;
+  }
+  // Every receiver has a /tmp, even when the sandbox was laid out without one.
+  mkdir((m.options.root + "/tmp").c_str(), 01777);
+  if (!options.logPath.empty()) {
+    m.logFile = fopen(options.logPath.c_str(), "w");
+    if (m.logFile == nullptr) {
+      *error = "cannot write the log: " + options.logPath + ": " + strerror(errno);
+      return false;
+    }
+  }
+  m.devices = SimMakeDevices();
+  m.files.resize(3);  // 0 to 2 are the process's standard streams
+  m.running = true;
+  return true;
+}
+
+int SimFinish(int result) {
+  SimMachine& m = Machine();
+  int status = result & 0xFF;
+  SimLogEvent("exit " + std::to_string(status));
+  for (SimOpenFile& f : m.files) {
+    if (f.used && f.hostFd >= 0) close(f.hostFd);
+    f = SimOpenFile();
+  }
+  if (m.logFile != nullptr) {
+    fclose(m.logFile);
+    m.logFile = nullptr;
+  }
+  m.running = false;
+  return status;
+}
+
+int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::string>& args) {
+  std::string error;
+  if (!SimStart(options, &error)) {
+    fprintf(stderr, "tarvo-sim: %s\n", error.c_str());
+    return -1;
+  }
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int result = entry(static_cast<int>(copies.size()), argv.data());
+  return SimFinish(result);
+}

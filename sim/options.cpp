@@ -1,0 +1,67 @@
+// tarvo-sim's command line.
+#include <cstdlib>
+
+#include "sim/sim.h"
+
+bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* options,
+                         std::vector<std::string>* programArgs, std::string* error) {
+  size_t i = 0;
+  auto value = [&](const std::string& name, std::string* out) {
+    if (i + 1 >= args.size()) {
+      *error = name + " needs a value";
+      return false;
+    }
+    *out = args[++i];
+    return true;
+  };
+  for (; i < args.size(); i++) {
+    const std::string& a = args[i];
+    std::string v;
+    if (a == "--") {
+      i++;
+      break;
+    }
+    if (a.rfind("--", 0) != 0) break;
+    if (a == "--root") {
+      if (!value(a, &options->root)) return false;
+    } else if (a == "--log") {
+      if (!value(a, &options->logPath)) return false;
+    } else if (a == "--absent") {
+      if (!value(a, &v)) return false;
+      options->absent.push_back(v);
+    } else if (a == "--readonly") {
+      if (!value(a, &v)) return false;
+      options->readonly.push_back(v);
+    } else if (a == "--fail") {
+      if (!value(a, &v)) return false;
+      size_t colon = v.rfind(':');
+      if (colon == std::string::npos || colon == 0 || colon + 1 == v.size()) {
+        *error = "--fail wants PATH:REQUEST, got " + v;
+        return false;
+      }
+      options->fail.emplace_back(v.substr(0, colon), v.substr(colon + 1));
+    } else if (a == "--alloc-limit") {
+      if (!value(a, &v)) return false;
+      char* end = nullptr;
+      long long limit = strtoll(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != 0 || limit < 0) {
+        *error = "--alloc-limit wants a byte count, got " + v;
+        return false;
+      }
+      options->allocLimit = limit;
+    } else {
+      *error = "unknown option " + a;
+      return false;
+    }
+  }
+  if (options->root.empty()) {
+    *error = "--root DIR is required";
+    return false;
+  }
+  programArgs->assign(args.begin() + static_cast<long>(i), args.end());
+  // Arguments alone ("-- -v") go to the program under its own name.
+  if (programArgs->empty() || (*programArgs)[0][0] == '-') {
+    programArgs->insert(programArgs->begin(), "tarvo");
+  }
+  return true;
+}

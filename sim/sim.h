@@ -1,0 +1,42 @@
+// The simulated receiver: a sandbox root, emulated devices, a shell emulator,
+// a virtual clock and an event log behind the platform seam. Tests and
+// tarvo-sim drive the program's entry on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SimOptions {
+  std::string root;     // the receiver's file system
+  std::string logPath;  // empty: no log file (the log is still kept in memory)
+  std::vector<std::string> absent;    // opening these fails with ENOENT
+  std::vector<std::pair<std::string, std::string>> fail;  // path, request ("0x4601", "mmap")
+  std::vector<std::string> readonly;  // writes at or below these fail with EROFS
+  int64_t allocLimit = -1;            // allocations larger than this fail; -1: no limit
+};
+
+using SimEntry = int (*)(int argc, char** argv);
+
+// Sets up a fresh machine: clock 0, empty log, new devices, no open files.
+// Returns false (with a message in *error) when the root is unusable.
+bool SimStart(const SimOptions& options, std::string* error);
+// Logs the exit, closes what the program left open and writes the log file.
+// Returns the exit status as the calling shell sees it (0..255).
+int SimFinish(int result);
+// SimStart, the entry with argv, SimFinish. -1 means the machine could not start.
+int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::string>& args);
+
+// The event log so far, one "<ms> <event>" line per entry.
+const std::vector<std::string>& SimLog();
+// Virtual time since the entry was called.
+int64_t SimNowMicros();
+// The host path of a receiver path (root + path, links resolved inside the root).
+std::string SimHostPath(const std::string& path);
+
+// Parses tarvo-sim's command line (without the program name). On success
+// *programArgs holds PROGRAM ARGS (the program name first, "tarvo" when none
+// is given). On failure *error says why.
+bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* options,
+                         std::vector<std::string>* programArgs, std::string* error);
