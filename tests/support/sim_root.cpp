@@ -46,8 +46,10 @@ bool SimRoot::Exists(const std::string& path) const {
   return lstat(Host(path).c_str(), &st) == 0;
 }
 
-std::string SimRoot::Read(const std::string& path) const {
-  std::ifstream in(Host(path), std::ios::binary);
+std::string SimRoot::Read(const std::string& path) const { return ReadHost(Host(path)); }
+
+std::string SimRoot::ReadHost(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

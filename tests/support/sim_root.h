@@ -24,6 +24,7 @@ class SimRoot {
   bool Exists(const std::string& path) const;
   std::string Read(const std::string& path) const;
   unsigned Mode(const std::string& path) const;  // permission bits
+  static std::string ReadHost(const std::string& hostPath);
 
   // Options with this root; tests add faults to them.
   SimOptions Options() const;

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Every test: the host suite under the sanitizers, then the receiver's suite
+# cross-built for powerpc and run under qemu-ppc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+for preset in host ppc; do
+  echo "== $preset"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
