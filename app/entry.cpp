@@ -5,6 +5,7 @@
 #include "app/discovery.h"
 #include "app/text_line.h"
 #include "app/video_output.h"
+#include "fb/framebuffer.h"
 #include "input/rc.h"
 #include "platform/platform.h"
 
@@ -12,6 +13,7 @@ void TarvoReset() {
   BootModelReset();
   BootSettingsReset();
   InputStateReset();
+  FBStateReset();
 }
 
 int TarvoMain(int argc, char** argv) {
@@ -26,10 +28,10 @@ int TarvoMain(int argc, char** argv) {
   RcOpen(-1);
   ConfigLoad(configPath);
 
-  int selected = 0;
+  // A taken-over screen leads to the menu once it lands; until then every
+  // boot selects the flash entry, which is recorded as "FlashImage".
   Discover();
-
-  if (selected == 0) CopyField(bootSettings.imageName, sizeof bootSettings.imageName - 1, "FlashImage");
+  CopyField(bootSettings.imageName, sizeof bootSettings.imageName - 1, "FlashImage");
   StripControl(bootSettings.imageName);
   SysShell("rm -f /hdd/epg.dat*");
   ConfigSave(configPath);

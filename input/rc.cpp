@@ -1,10 +1,93 @@
 #include "input/rc.h"
 
-InputState inputState = {238, 238, 0, 0};
+#include <fcntl.h>
 
-void InputStateReset() { inputState = {238, 238, 0, 0}; }
+#include "fb/hide.h"
+#include "input/keyboard.h"
+#include "platform/platform.h"
 
-// The remote control arrives with its own driver code; until then the boot
-// runs without one.
-int RcOpen(int) { return -1; }
-void RcClose() {}
+namespace {
+
+// The remote-control driver's own request: 0 with the integer 1.
+constexpr uint32_t kRcRequestSetup = 0;
+// One read of this size empties what the driver holds.
+constexpr int kRcReadBytes = 32;
+constexpr int32_t kQuitRequested = 3;
+
+int32_t rcFd = -1;
+int32_t rcAdopted = 0;
+
+// Codes already waiting in the driver were meant for whoever ran before us.
+void DrainRemote() {
+  uint8_t discarded[kRcReadBytes];
+  SysRead(rcFd, discarded, sizeof discarded);
+}
+
+}  // namespace
+
+InputState inputState = {RC_NONE, RC_NONE, 0, 0};
+
+void InputStateReset() {
+  inputState = {RC_NONE, RC_NONE, 0, 0};
+  rcFd = -1;
+  rcAdopted = 0;
+}
+
+int32_t RcOpen(int32_t fd) {
+  if (fd == -1) {
+    rcAdopted = 0;
+    rcFd = SysOpen("/dev/dbox/rc0", O_RDONLY);
+    // Without a remote every wait runs to its time-out, which boots the
+    // defaults; that is not worth a message.
+    if (rcFd < 0) {
+      rcFd = -1;
+      return kbFd;
+    }
+    SysSetFileFlags(rcFd, O_NONBLOCK);
+    int on = 1;
+    SysIoctlInt(rcFd, kRcRequestSetup, &on);
+  } else {
+    // The descriptor's driver was set up by the caller who opened it.
+    rcAdopted = 1;
+    rcFd = fd;
+    SysSetFileFlags(rcFd, O_NONBLOCK);
+  }
+  DrainRemote();
+  return 0;
+}
+
+void RcPoll() {
+  uint8_t bytes[kRcReadBytes];
+  long count = 0;
+  if (rcFd != -1) count = SysRead(rcFd, bytes, sizeof bytes);
+  if (count < 2) {
+    inputState.heldKey = RC_NONE;
+    return;
+  }
+  // First byte high on either byte order; an odd count still ends in a code.
+  uint32_t code = (static_cast<uint32_t>(bytes[count - 2]) << 8) | bytes[count - 1];
+  int32_t key = RcTranslate(code);
+  inputState.heldKey = static_cast<uint16_t>(key);
+  if (key == RC_NONE) return;
+  if (inputState.inputMode == kInputModeHiding) {
+    inputState.pendingKey = static_cast<uint16_t>(key);
+    return;
+  }
+  if (key == RC_HIDE) {
+    inputState.inputMode = kInputModeHiding;
+    FBHideScreen();
+    inputState.inputMode = 0;
+    return;
+  }
+  if (key == RC_QUIT) {
+    inputState.quitRequest = kQuitRequested;
+    return;
+  }
+  inputState.pendingKey = static_cast<uint16_t>(key);
+}
+
+void RcClose() {
+  KbRestore();
+  // An adopted descriptor belongs to whoever handed it in.
+  if (rcFd != -1 && rcAdopted == 0) SysClose(rcFd);
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "sim/framebuffer.h"
 #include "sim/machine.h"
 #include "sim/shell.h"
 
@@ -62,13 +63,19 @@ int Ioctl(int fd, uint32_t request, SimArgKind kind, long value, void* arg) {
   SimOpenFile* f = FileOf(fd);
   std::string argument;
   switch (kind) {
-    case SimArgKind::kNone: argument = "-"; break;
-    case SimArgKind::kValue: argument = std::to_string(value); break;
+    case SimArgKind::kNone:
+      argument = "-";
+      break;
+    case SimArgKind::kValue:
+      argument = std::to_string(value);
+      break;
     case SimArgKind::kInt:
       value = arg != nullptr ? *static_cast<int*>(arg) : 0;
       argument = std::to_string(value);
       break;
-    case SimArgKind::kRecord: argument = "*"; break;
+    case SimArgKind::kRecord:
+      argument = "*";
+      break;
   }
   SimLogEvent("ioctl " + (f != nullptr ? f->path : std::string("-")) + " " +
               SimRequestText(request) + " " + argument);
@@ -257,6 +264,8 @@ int SysShell(const char* commandLine) {
 
 int SysSleep(long seconds, long microseconds) {
   if (seconds < 0 || microseconds < 0) return Fail(EINVAL);
+  // The picture the TV shows while the program waits.
+  SimFramebufferSleep();
   SimAdvanceClock(seconds * 1000000 + microseconds);
   return 0;
 }

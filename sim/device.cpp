@@ -23,6 +23,8 @@ std::vector<std::unique_ptr<SimDevice>> SimMakeDevices() {
   devices.push_back(SimMakeAvSwitch());
   devices.push_back(SimMakeVideoDecoder());
   devices.push_back(SimMakeVideoInput());
+  devices.push_back(SimMakeRemoteControl());
+  devices.push_back(SimMakeFramebuffer());
   return devices;
 }
 

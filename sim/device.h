@@ -30,6 +30,12 @@ class SimDevice {
   virtual void* Map(size_t length);
   virtual int Unmap(void* address, size_t length);
 
+  // A device that acts on its own (a scripted key press) names the next
+  // virtual time it acts at; the clock stops there and calls Due, so the
+  // log shows the act at its own time.
+  virtual int64_t NextEventMicros() const { return INT64_MAX; }
+  virtual void Due(int64_t /*nowMicros*/) {}
+
   // Everything the program asked of the device, in order.
   std::vector<SimRequest> requests;
   std::vector<std::vector<uint8_t>> writes;

@@ -17,7 +17,20 @@ void SimLogEvent(const std::string& event) {
   m.log.push_back(std::move(line));
 }
 
-void SimAdvanceClock(int64_t micros) { Machine().clockMicros += micros; }
+void SimAdvanceClock(int64_t micros) {
+  SimMachine& m = Machine();
+  int64_t end = m.clockMicros + micros;
+  for (;;) {
+    int64_t next = end;
+    for (auto& device : m.devices) {
+      int64_t at = device->NextEventMicros();
+      if (at < next) next = at < m.clockMicros ? m.clockMicros : at;
+    }
+    m.clockMicros = next;
+    for (auto& device : m.devices) device->Due(next);
+    if (next >= end) break;
+  }
+}
 
 const std::vector<std::string>& SimLog() { return Machine().log; }
 int64_t SimNowMicros() { return Machine().clockMicros; }

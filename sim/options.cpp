@@ -40,6 +40,33 @@ bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* optio
         return false;
       }
       options->fail.emplace_back(v.substr(0, colon), v.substr(colon + 1));
+    } else if (a == "--keys") {
+      if (!value(a, &v) || !SimParseKeys(v, &options->keys, error)) return false;
+    } else if (a == "--rc-mode") {
+      if (!value(a, &v)) return false;
+      if (v == "buffered") {
+        options->rcMode = SimRcMode::kBuffered;
+      } else if (v == "held") {
+        options->rcMode = SimRcMode::kHeld;
+      } else {
+        *error = "--rc-mode wants buffered or held, got " + v;
+        return false;
+      }
+    } else if (a == "--shots") {
+      if (!value(a, &options->shotsDir)) return false;
+    } else if (a == "--fb-line-length" || a == "--fb-memory" || a == "--fb-depth") {
+      if (!value(a, &v)) return false;
+      // A depth of at most 32 bits, and sizes whose product stays within 32 bits.
+      long long most = a == "--fb-depth" ? 32 : a == "--fb-line-length" ? 65536 : (1LL << 28);
+      char* end = nullptr;
+      long long n = strtoll(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != 0 || n < 1 || n > most) {
+        *error = a + " wants a number from 1 to " + std::to_string(most) + ", got " + v;
+        return false;
+      }
+      if (a == "--fb-line-length") options->fbLineLength = n;
+      if (a == "--fb-memory") options->fbMemory = n;
+      if (a == "--fb-depth") options->fbDepth = n;
     } else if (a == "--alloc-limit") {
       if (!value(a, &v)) return false;
       char* end = nullptr;

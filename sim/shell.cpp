@@ -38,11 +38,26 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
       tokens->push_back({kind, {}, line.substr(i, length)});
       i += length;
     };
-    if (line.compare(i, 2, "&&") == 0) { op(TokenKind::kAndIf, 2); continue; }
-    if (line.compare(i, 2, "||") == 0) { op(TokenKind::kOrIf, 2); continue; }
-    if (c == '|') { op(TokenKind::kPipe, 1); continue; }
-    if (c == '&' && line.compare(i, 2, "&>") != 0) { op(TokenKind::kAmp, 1); continue; }
-    if (c == ';') { op(TokenKind::kSemi, 1); continue; }
+    if (line.compare(i, 2, "&&") == 0) {
+      op(TokenKind::kAndIf, 2);
+      continue;
+    }
+    if (line.compare(i, 2, "||") == 0) {
+      op(TokenKind::kOrIf, 2);
+      continue;
+    }
+    if (c == '|') {
+      op(TokenKind::kPipe, 1);
+      continue;
+    }
+    if (c == '&' && line.compare(i, 2, "&>") != 0) {
+      op(TokenKind::kAmp, 1);
+      continue;
+    }
+    if (c == ';') {
+      op(TokenKind::kSemi, 1);
+      continue;
+    }
     static const char* const kRedirects[] = {"2>&1", ">&2", "2>>", "2>", ">>", ">", "<"};
     bool matched = false;
     for (const char* r : kRedirects) {
@@ -95,8 +110,8 @@ std::vector<std::string> Expand(const Word& word) {
   if (word.quoted || word.text.find_first_of("*?[") == std::string::npos) return {word.text};
   size_t slash = word.text.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".")
-                    : slash == 0                ? std::string("/")
-                                                : word.text.substr(0, slash);
+                    : slash == 0               ? std::string("/")
+                                               : word.text.substr(0, slash);
   std::string pattern = slash == std::string::npos ? word.text : word.text.substr(slash + 1);
   std::vector<std::string> names;
   if (DIR* d = opendir(SimHostPath(dir).c_str())) {
@@ -136,8 +151,14 @@ int RunCommand(const Command& command, const std::string& stdinText, std::string
   std::string outFile, errFile;
   bool errToOut = false, outToErr = false;
   for (const Redirect& r : command.redirects) {
-    if (r.op == "2>&1") { errToOut = true; continue; }
-    if (r.op == ">&2") { outToErr = true; continue; }
+    if (r.op == "2>&1") {
+      errToOut = true;
+      continue;
+    }
+    if (r.op == ">&2") {
+      outToErr = true;
+      continue;
+    }
     if (r.op == "<") {
       int error = SimShellReadFile(r.target, &call.input);
       if (error != 0) {

@@ -178,9 +178,9 @@ int False(SimShellCall&) { return 1; }
 
 const std::vector<SimShellCommandEntry>& SimShellCommands() {
   static const std::vector<SimShellCommandEntry> commands = {
-      {"cat", Cat},     {"rm", Rm},       {"uname", Uname}, {"ls", Ls},
-      {"[", Test},      {"test", Test},   {"mkdir", Mkdir}, {"chmod", Chmod},
-      {"echo", Echo},   {"true", True},   {"false", False},
+      {"cat", Cat},   {"rm", Rm},     {"uname", Uname}, {"ls", Ls},
+      {"[", Test},    {"test", Test}, {"mkdir", Mkdir}, {"chmod", Chmod},
+      {"echo", Echo}, {"true", True}, {"false", False},
   };
   return commands;
 }

@@ -8,16 +8,39 @@
 #include <utility>
 #include <vector>
 
+// A scripted remote-control press (tarvo-sim --keys).
+struct SimKeyPress {
+  int64_t atMs;
+  int64_t holdMs;
+  uint16_t code;
+  std::string name;  // as the log prints it: "down", "0x5c30"
+};
+
+// How the remote-control driver hands out a held key.
+enum class SimRcMode { kBuffered, kHeld };
+
 struct SimOptions {
-  std::string root;     // the receiver's file system
-  std::string logPath;  // empty: no log file (the log is still kept in memory)
-  std::vector<std::string> absent;    // opening these fails with ENOENT
+  std::string root;                 // the receiver's file system
+  std::string logPath;              // empty: no log file (the log is still kept in memory)
+  std::vector<std::string> absent;  // opening these fails with ENOENT
   std::vector<std::pair<std::string, std::string>> fail;  // path, request ("0x4601", "mmap")
   std::vector<std::string> readonly;  // writes at or below these fail with EROFS
   int64_t allocLimit = -1;            // allocations larger than this fail; -1: no limit
+  std::vector<SimKeyPress> keys;      // in any order
+  SimRcMode rcMode = SimRcMode::kBuffered;
+  std::string shotsDir;        // empty: no screenshots
+  int64_t fbLineLength = 720;  // the framebuffer's line_length
+  int64_t fbMemory = -1;       // its smem_len; never below line length x 576, the default
+  int64_t fbDepth = 8;         // the bits_per_pixel it reports after a mode set
 };
 
 using SimEntry = int (*)(int argc, char** argv);
+
+// Writes one screenshot of width x height RGBA pixels, row by row, to path;
+// false when it could not.
+using SimShotWriter = bool (*)(const std::string& path, const uint8_t* rgba, int width, int height);
+// tarvo-sim installs its PNG writer; without a writer no shot is taken.
+void SimSetShotWriter(SimShotWriter writer);
 
 // Sets up a fresh machine: clock 0, empty log, new devices, no open files.
 // Returns false (with a message in *error) when the root is unusable.
@@ -34,6 +57,10 @@ const std::vector<std::string>& SimLog();
 int64_t SimNowMicros();
 // The host path of a receiver path (root + path, links resolved inside the root).
 std::string SimHostPath(const std::string& path);
+
+// Parses a --keys SPEC ("500:down,1200:ok*300,2000:0x5c30") and appends its
+// presses to *keys. On failure *error says why and *keys is unchanged.
+bool SimParseKeys(const std::string& spec, std::vector<SimKeyPress>* keys, std::string* error);
 
 // Parses tarvo-sim's command line (without the program name). On success
 // *programArgs holds PROGRAM ARGS (the program name first, "tarvo" when none

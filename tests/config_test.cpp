@@ -1,12 +1,12 @@
 // Loading and saving the configuration file.
-#include <gtest/gtest.h>
+#include "app/config.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "app/config.h"
 #include "app/text_line.h"
 #include "tests/support/sim_root.h"
 
@@ -69,9 +69,11 @@ TEST_F(Config, LoadsTheEightLines) {
   };
   const Case cases[] = {
       {"valid", "1.9\nimg\nx\nyes\nno\nno\nno\nno\n", {"1.9", "img", "x", 0, 1, "no", "no", "no"}},
-      {"all set", "1.9\nimg\nx\nno\nno\nexp/dir\n10.0.0.1\n10.0.0.2\n",
+      {"all set",
+       "1.9\nimg\nx\nno\nno\nexp/dir\n10.0.0.1\n10.0.0.2\n",
        {"1.9", "img", "x", 1, 1, "exp/dir", "10.0.0.1", "10.0.0.2"}},
-      {"no without line feed at the end", "1.9\na\nb\nNo\nNO\ne\ns\nbox",
+      {"no without line feed at the end",
+       "1.9\na\nb\nNo\nNO\ne\ns\nbox",
        {"1.9", "a", "b", 0, 0, "e", "s", "box"}},
       {"only exactly no switches off", "1.9\na\nb\nno \n\n", {"1.9", "a", "b", 0, 0, "", "", ""}},
       // A missing line 5 leaves the scratch line holding line 4.
@@ -156,8 +158,7 @@ TEST_F(Config, AFailedSaveLeavesTheOldFileAndNoTemporary) {
     const char* readonly;
   };
   // The folder refuses the temporary file; the file alone refuses the rename.
-  const Case cases[] = {{"read-only folder", "/var/tuxbox/plugins"},
-                        {"read-only file", kPath}};
+  const Case cases[] = {{"read-only folder", "/var/tuxbox/plugins"}, {"read-only file", kPath}};
   for (const Case& c : cases) {
     root_.Write(kPath, old);
     SimOptions options = root_.Options();

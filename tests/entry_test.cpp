@@ -25,6 +25,15 @@ std::vector<std::string> VideoRequests(bool dm7020) {
   return events;
 }
 
+const char kRemoteSetup[] = "ioctl /dev/dbox/rc0 0x0 1";
+
+// Video output, then the remote control.
+std::vector<std::string> StartRequests(bool dm7020) {
+  std::vector<std::string> events = VideoRequests(dm7020);
+  events.push_back(kRemoteSetup);
+  return events;
+}
+
 // A receiver's file system: the model file and the configuration folders.
 void LayOut(const SimRoot& root, const char* model) {
   if (model != nullptr) root.Write("/proc/bus/dreambox", model);
@@ -57,9 +66,9 @@ TEST(Entry, VersionOptionPrintsVersionAndDoesNothingElse) {
 }
 
 TEST(Entry, OtherArgumentsRunTheFlow) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"tarvo"},
-                                        std::vector<std::string>{"tarvo", "-x"},
-                                        std::vector<std::string>{"tarvo", "v"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"tarvo"}, std::vector<std::string>{"tarvo", "-x"},
+        std::vector<std::string>{"tarvo", "v"}}) {
     SimRoot root;
     root.Write("/proc/bus/dreambox", "DM7020\n");
     EXPECT_EQ(RunTarvo(root.Options(), args), 0);
@@ -79,7 +88,7 @@ TEST(Entry, Dm7020BootRecordsFlashImageAndPreparesOutputs) {
   std::vector<std::string> events = LogEvents();
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events.front(), "sh cat /proc/bus/dreambox > /tmp/db.tmp");
-  EXPECT_EQ(EventsBetween(events.front(), "sh rm -f /hdd/epg.dat*"), VideoRequests(true));
+  EXPECT_EQ(EventsBetween(events.front(), "sh rm -f /hdd/epg.dat*"), StartRequests(true));
   EXPECT_EQ(events.back(), "exit 0");
   EXPECT_FALSE(root.Exists("/tmp/tvo"));
   EXPECT_TRUE(root.Exists("/tmp/db.tmp"));  // left in place on purpose
@@ -110,7 +119,7 @@ TEST(Entry, ModelLineChoosesTheConfigurationPath) {
     EXPECT_EQ(root.Read(c.configPath), "1.9\nFlashImage\nFlashImage\nyes\nyes\nno\nno\nno\n")
         << model;
     EXPECT_EQ(EventsBetween("sh cat /proc/bus/dreambox > /tmp/db.tmp", "sh rm -f /hdd/epg.dat*"),
-              VideoRequests(c.boxModel == 1))
+              StartRequests(c.boxModel == 1))
         << model;
   }
 }
@@ -159,6 +168,7 @@ TEST(Entry, AbsentDevicesAreReportedAndTheFlowGoesOn) {
     size_t path = event.find(' ') + 1;
     expected.push_back(event.replace(path, event.find(' ', path) - path, "-"));
   }
+  expected.push_back(kRemoteSetup);
   EXPECT_EQ(EventsBetween("sh cat /proc/bus/dreambox > /tmp/db.tmp", "sh rm -f /hdd/epg.dat*"),
             expected);
   EXPECT_EQ(root.Read(kPluginConfig), "1.9\nFlashImage\nFlashImage\nyes\nyes\nno\nno\nno\n");
@@ -168,12 +178,14 @@ TEST(Entry, DevicesFailingEveryRequestDoNotStopTheBoot) {
   SimRoot root;
   LayOut(root, "DM800\n");
   SimOptions options = root.Options();
-  options.fail = {{"/dev/dbox/saa0", "0x4"},     {"/dev/dbox/saa0", "0x5"},
-                  {"/dev/dvb/card0/video0", "0x80046F25"}, {"/dev/dbox/avs0", "0x1001"},
+  options.fail = {{"/dev/dbox/saa0", "0x4"},
+                  {"/dev/dbox/saa0", "0x5"},
+                  {"/dev/dvb/card0/video0", "0x80046F25"},
+                  {"/dev/dbox/avs0", "0x1001"},
                   {"/dev/dbox/avs0", "0x1009"}};
   EXPECT_EQ(RunTarvo(options), 0);
   EXPECT_EQ(EventsBetween("sh cat /proc/bus/dreambox > /tmp/db.tmp", "sh rm -f /hdd/epg.dat*"),
-            VideoRequests(false));
+            StartRequests(false));
   EXPECT_EQ(root.Read(kPluginConfig), "1.9\nFlashImage\nFlashImage\nyes\nyes\nno\nno\nno\n");
 }
 

@@ -1,7 +1,6 @@
 // The simulated receiver itself: command line, paths, faults and the log.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -17,10 +16,10 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
   SimOptions options;
   std::vector<std::string> program;
   std::string error;
-  ASSERT_TRUE(SimParseCommandLine({"--root", "/r", "--log", "/l", "--absent", "/dev/fb/0",
-                                   "--fail", "/dev/fb/0:0x4601", "--fail", "/dev/fb/0:mmap",
-                                   "--readonly", "/tmp", "--alloc-limit", "1000", "--", "-v"},
-                                  &options, &program, &error))
+  ASSERT_TRUE(SimParseCommandLine(
+      {"--root", "/r", "--log", "/l", "--absent", "/dev/fb/0", "--fail", "/dev/fb/0:0x4601",
+       "--fail", "/dev/fb/0:mmap", "--readonly", "/tmp", "--alloc-limit", "1000", "--", "-v"},
+      &options, &program, &error))
       << error;
   EXPECT_EQ(options.root, "/r");
   EXPECT_EQ(options.logPath, "/l");

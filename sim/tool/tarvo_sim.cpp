@@ -3,6 +3,7 @@
 
 #include "app/entry.h"
 #include "sim/sim.h"
+#include "sim/tool/png_writer.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
             error.c_str());
     return 2;
   }
+  SimSetShotWriter(WritePng);
   int status = SimRun(options, TarvoMain, programArgs);
   return status < 0 ? 2 : status;
 }

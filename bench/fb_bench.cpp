@@ -1,0 +1,114 @@
+// The drawing primitives against the plain memory operation that moves the same bytes.
+// Each benchmark times the primitive and, in the same iteration, the plain operation on
+// the same memory; the counter "x_plain" is the ratio of the two (goal for fills and
+// copies: at most 1.2).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "fb/draw.h"
+#include "fb/framebuffer.h"
+
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 576;
+constexpr size_t kScreenBytes = static_cast<size_t>(kWidth) * kHeight;
+
+using Clock = std::chrono::steady_clock;
+
+// A screen in ordinary memory, laid out as the device lays it out.
+struct Screen {
+  std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes, 1);
+  Screen() {
+    FBStateReset();
+    fbState.pixels = memory.data();
+    fbState.mapSize = static_cast<uint32_t>(kScreenBytes);
+    fbState.lineLength = kWidth;
+    fbState.mode.xres = kWidth;
+    fbState.mode.yres = kHeight;
+  }
+  ~Screen() { FBStateReset(); }
+};
+
+// Runs primitive and plain operation alternately; reports the primitive's time.
+template <typename Primitive, typename Plain>
+void Compare(benchmark::State& state, size_t bytes, Primitive primitive, Plain plain) {
+  double primitiveSeconds = 0;
+  double plainSeconds = 0;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    primitive();
+    benchmark::ClobberMemory();
+    Clock::time_point t1 = Clock::now();
+    plain();
+    benchmark::ClobberMemory();
+    Clock::time_point t2 = Clock::now();
+    double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    primitiveSeconds += seconds;
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["x_plain"] = plainSeconds > 0 ? primitiveSeconds / plainSeconds : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void FillRectVsMemset(benchmark::State& state) {
+  Screen screen;
+  int colour = 0;
+  Compare(
+      state, kScreenBytes, [&] { FBFillRect(0, 0, kWidth, kHeight, ++colour & 0xFF); },
+      [&] {
+        memset(screen.memory.data(), ++colour & 0xFF, kScreenBytes);
+        benchmark::DoNotOptimize(screen.memory.data());
+      });
+}
+BENCHMARK(FillRectVsMemset)->UseManualTime();
+
+void PutImageVsMemcpy(benchmark::State& state) {
+  Screen screen;
+  std::vector<uint8_t> image(kScreenBytes, 7);
+  Compare(
+      state, kScreenBytes, [&] { FBPutImage(0, 0, kWidth, kHeight, image.data()); },
+      [&] {
+        memcpy(screen.memory.data(), image.data(), kScreenBytes);
+        benchmark::DoNotOptimize(screen.memory.data());
+      });
+}
+BENCHMARK(PutImageVsMemcpy)->UseManualTime();
+
+void SaveRectVsMemcpy(benchmark::State& state) {
+  Screen screen;
+  std::vector<uint8_t> buffer(kScreenBytes);
+  Compare(
+      state, kScreenBytes, [&] { FBSaveRect(0, 0, kWidth, kHeight, buffer.data()); },
+      [&] {
+        memcpy(buffer.data(), screen.memory.data(), kScreenBytes);
+        benchmark::DoNotOptimize(buffer.data());
+      });
+}
+BENCHMARK(SaveRectVsMemcpy)->UseManualTime();
+
+// The title banner's case: 25 x 250 at double size covers 50 x 500 pixels. The plain
+// operation copies those 500 rows of 50 bytes.
+void DoubleSpriteVsRowCopies(benchmark::State& state) {
+  Screen screen;
+  std::vector<uint8_t> image(25 * 250);
+  for (size_t i = 0; i < image.size(); i++) image[i] = static_cast<uint8_t>(16 + i % 239);
+  std::vector<uint8_t> block(50 * 500, 9);
+  Compare(
+      state, block.size(), [&] { FBDrawSprite(50, 30, 25, 250, image.data(), 1); },
+      [&] {
+        for (int row = 0; row < 500; row++) {
+          memcpy(screen.memory.data() + (30 + row) * kWidth + 50, block.data() + row * 50, 50);
+        }
+        benchmark::DoNotOptimize(screen.memory.data());
+      });
+}
+BENCHMARK(DoubleSpriteVsRowCopies)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,231 @@
+// The remote control "/dev/dbox/rc0": scripted presses on the virtual clock,
+// delivered into the driver's buffer as two bytes each, high byte first.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <deque>
+
+#include "sim/devices.h"
+#include "sim/machine.h"
+#include "sim/remote.h"
+
+namespace {
+
+constexpr int64_t kDefaultHoldMs = 100;
+constexpr int64_t kFirstRepeatMs = 500;
+constexpr int64_t kRepeatMs = 100;
+// Keeps ms * 1000 far from overflowing.
+constexpr int64_t kLongestMs = 1000000000000;
+
+// What the buttons send. Kept apart from the program's own table on purpose:
+// this is the hardware the program has to understand.
+struct Button {
+  const char* name;
+  uint16_t code;
+};
+
+constexpr Button kButtons[] = {
+    {"0", 0x5C00},     {"1", 0x5C01},     {"2", 0x5C02},     {"3", 0x5C03},      {"4", 0x5C04},
+    {"5", 0x5C05},     {"6", 0x5C06},     {"7", 0x5C07},     {"8", 0x5C08},      {"9", 0x5C09},
+    {"right", 0x5C2E}, {"left", 0x5C2F},  {"up", 0x5C0E},    {"down", 0x5C0F},   {"ok", 0x5C30},
+    {"hide", 0x5C28},  {"key16", 0x5C0C}, {"green", 0x5C55}, {"yellow", 0x5C52}, {"red", 0x5C2D},
+    {"blue", 0x5C3B},  {"plus", 0x5C16},  {"minus", 0x5C17}, {"help", 0x5C82},   {"key24", 0x5C27},
+    {"quit", 0x5C20},  {"key83", 0x5C53}, {"key84", 0x5C54},
+};
+
+std::string CodeText(uint16_t code) {
+  char text[8];
+  snprintf(text, sizeof text, "0x%04x", code);
+  return text;
+}
+
+bool ParseNumber(const std::string& text, int base, int64_t* value) {
+  // from_chars would take a sign.
+  if (text.empty() || text[0] == '-') return false;
+  const char* end = text.data() + text.size();
+  auto [stop, failure] = std::from_chars(text.data(), end, *value, base);
+  return failure == std::errc() && stop == end && *value >= 0;
+}
+
+bool ParseKey(const std::string& text, SimKeyPress* press) {
+  for (const Button& button : kButtons) {
+    if (text == button.name) {
+      press->code = button.code;
+      press->name = button.name;
+      return true;
+    }
+  }
+  int64_t code = 0;
+  if (text.size() < 3 || text.size() > 6 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    return false;
+  }
+  if (!ParseNumber(text.substr(2), 16, &code) || code > 0xFFFF) return false;
+  press->code = static_cast<uint16_t>(code);
+  press->name = CodeText(press->code);
+  return true;
+}
+
+bool ParsePress(const std::string& text, SimKeyPress* press) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  std::string key = text.substr(colon + 1);
+  press->holdMs = kDefaultHoldMs;
+  size_t star = key.find('*');
+  if (star != std::string::npos) {
+    if (!ParseNumber(key.substr(star + 1), 10, &press->holdMs) || press->holdMs == 0 ||
+        press->holdMs > kLongestMs) {
+      return false;
+    }
+    key.resize(star);
+  }
+  return ParseNumber(text.substr(0, colon), 10, &press->atMs) && press->atMs <= kLongestMs &&
+         ParseKey(key, press);
+}
+
+class RemoteControl : public SimDevice {
+ public:
+  RemoteControl(std::vector<SimKeyPress> presses, SimRcMode mode)
+      : SimDevice("/dev/dbox/rc0"), mode_(mode) {
+    std::stable_sort(presses.begin(), presses.end(),
+                     [](const SimKeyPress& a, const SimKeyPress& b) { return a.atMs < b.atMs; });
+    for (SimKeyPress& press : presses) {
+      int64_t at = press.atMs * 1000;
+      timeline_.push_back({std::move(press), at, at});
+    }
+  }
+
+  // Request 0 with 1 switches the driver to the codes the program reads; the
+  // simulated driver only ever sends those.
+  int Ioctl(uint32_t request, SimArgKind, long, void*) override {
+    return request == 0 ? 0 : -ENOTTY;
+  }
+
+  long Read(void* buffer, size_t count) override {
+    Due(Machine().clockMicros);
+    if (failNextRead_ != 0) {
+      int error = failNextRead_;
+      failNextRead_ = 0;
+      return -error;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t n = std::min(count, buffer_.size());
+    if (n > 0) {
+      std::copy_n(buffer_.begin(), n, out);
+      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(n));
+      return static_cast<long>(n);
+    }
+    const SimKeyPress* held = HeldPress(Machine().clockMicros);
+    if (mode_ == SimRcMode::kHeld && held != nullptr && count >= 2) {
+      out[0] = static_cast<uint8_t>(held->code >> 8);
+      out[1] = static_cast<uint8_t>(held->code & 0xFF);
+      return 2;
+    }
+    return -EAGAIN;
+  }
+
+  int64_t NextEventMicros() const override {
+    int64_t next = INT64_MAX;
+    for (const Scheduled& s : timeline_) next = std::min(next, s.nextMicros);
+    return next;
+  }
+
+  void Due(int64_t nowMicros) override {
+    // In time order, so that two presses due together reach the buffer in order.
+    for (;;) {
+      Scheduled* first = nullptr;
+      for (Scheduled& s : timeline_) {
+        if (s.nextMicros <= nowMicros && (first == nullptr || s.nextMicros < first->nextMicros)) {
+          first = &s;
+        }
+      }
+      if (first == nullptr) return;
+      Deliver(first);
+    }
+  }
+
+  void Inject(const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) Append(byte);
+  }
+
+  void FailNextRead(int error) { failNextRead_ = error; }
+
+ private:
+  struct Scheduled {
+    SimKeyPress press;
+    int64_t startMicros;
+    int64_t nextMicros;  // the next code into the buffer: press, then repeats; INT64_MAX when done
+  };
+
+  void Deliver(Scheduled* s) {
+    if (s->nextMicros == s->startMicros)
+      SimLogEvent("press " + s->press.name + " " + CodeText(s->press.code));
+    Append(static_cast<uint8_t>(s->press.code >> 8));
+    Append(static_cast<uint8_t>(s->press.code & 0xFF));
+    int64_t release = s->startMicros + s->press.holdMs * 1000;
+    int64_t repeat = s->nextMicros == s->startMicros ? s->startMicros + kFirstRepeatMs * 1000
+                                                     : s->nextMicros + kRepeatMs * 1000;
+    s->nextMicros = repeat < release ? repeat : INT64_MAX;
+  }
+
+  void Append(uint8_t byte) {
+    // A full buffer loses its oldest bytes, so the newest press always gets through.
+    if (buffer_.size() == kSimRemoteBufferBytes) buffer_.pop_front();
+    buffer_.push_back(byte);
+  }
+
+  // The press whose key is down at that time; the latest when several overlap.
+  const SimKeyPress* HeldPress(int64_t nowMicros) const {
+    const SimKeyPress* held = nullptr;
+    for (const Scheduled& s : timeline_) {
+      if (s.startMicros <= nowMicros && nowMicros < s.startMicros + s.press.holdMs * 1000) {
+        held = &s.press;
+      }
+    }
+    return held;
+  }
+
+  SimRcMode mode_;
+  std::vector<Scheduled> timeline_;
+  std::deque<uint8_t> buffer_;
+  int failNextRead_ = 0;
+};
+
+RemoteControl* Remote() { return dynamic_cast<RemoteControl*>(SimFindDevice("/dev/dbox/rc0")); }
+
+}  // namespace
+
+std::unique_ptr<SimDevice> SimMakeRemoteControl() {
+  const SimOptions& options = Machine().options;
+  return std::make_unique<RemoteControl>(options.keys, options.rcMode);
+}
+
+bool SimParseKeys(const std::string& spec, std::vector<SimKeyPress>* keys, std::string* error) {
+  std::vector<SimKeyPress> parsed;
+  size_t i = 0;
+  for (;;) {
+    size_t comma = spec.find(',', i);
+    std::string item = spec.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+    SimKeyPress press;
+    if (!ParsePress(item, &press)) {
+      *error = "--keys wants MS:KEY or MS:KEY*HOLDMS, got '" + item + "' in " + spec;
+      return false;
+    }
+    parsed.push_back(std::move(press));
+    if (comma == std::string::npos) break;
+    i = comma + 1;
+  }
+  keys->insert(keys->end(), parsed.begin(), parsed.end());
+  return true;
+}
+
+void SimRemoteInject(const std::vector<uint8_t>& bytes) { Remote()->Inject(bytes); }
+
+void SimRemoteFailNextRead(int error) { Remote()->FailNextRead(error); }
+
+int SimRemoteOpenCount() {
+  SimDevice* remote = Remote();
+  int count = 0;
+  for (const SimOpenFile& f : Machine().files) count += f.used && f.device == remote;
+  return count;
+}
