@@ -8,32 +8,21 @@
 #include <string>
 
 #include "app/text_line.h"
+#include "tests/support/sim_machine.h"
 #include "tests/support/sim_root.h"
 
 namespace {
 
 const char kPath[] = "/var/tuxbox/plugins/tarvo.cfg";
 
-class Config : public testing::Test {
+class Config : public SimMachineTest {
  protected:
   void SetUp() override { root_.MakeDir("/var/tuxbox/plugins"); }
-  void TearDown() override {
-    if (started_) SimFinish(0);
-  }
-  void Start(const SimOptions& options) {
-    std::string error;
-    ASSERT_TRUE(SimStart(options, &error)) << error;
-    started_ = true;
-    BootSettingsReset();
-  }
   void Load(const std::string& content) {
     root_.Write(kPath, content);
-    Start(root_.Options());
+    ASSERT_TRUE(Start(root_.Options()));
     ConfigLoad(kPath);
   }
-
-  SimRoot root_;
-  bool started_ = false;
 };
 
 struct Loaded {
@@ -88,8 +77,7 @@ TEST_F(Config, LoadsTheEightLines) {
   for (const Case& c : cases) {
     Load(c.content);
     ExpectSettings(c.want, c.name);
-    SimFinish(0);
-    started_ = false;
+    Stop();
   }
 }
 
@@ -169,8 +157,7 @@ TEST_F(Config, AFailedSaveLeavesTheOldFileAndNoTemporary) {
     ConfigSave(kPath);
     EXPECT_EQ(root_.Read(kPath), old) << c.name;
     EXPECT_FALSE(root_.Exists(std::string(kPath) + ".new")) << c.name;
-    SimFinish(0);
-    started_ = false;
+    Stop();
   }
 }
 

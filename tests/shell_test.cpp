@@ -4,24 +4,16 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/sim_machine.h"
 #include "tests/support/sim_root.h"
 
 namespace {
 
-class Shell : public testing::Test {
+class Shell : public SimMachineTest {
  protected:
-  void Start() {
-    std::string error;
-    ASSERT_TRUE(SimStart(options_, &error)) << error;
-    started_ = true;
-  }
-  void TearDown() override {
-    if (started_) SimFinish(0);
-  }
+  void Start() { ASSERT_TRUE(SimMachineTest::Start(options_)); }
 
-  SimRoot root_;
   SimOptions options_ = root_.Options();
-  bool started_ = false;
 };
 
 TEST_F(Shell, RedirectCreatesItsTargetEvenWhenTheCommandFails) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/sim_machine.h"
 #include "tests/support/sim_root.h"
 
 namespace {
@@ -51,20 +52,11 @@ TEST(SimCommandLine, RejectsWhatItCannotRun) {
   }
 }
 
-class Sim : public testing::Test {
+class Sim : public SimMachineTest {
  protected:
-  void Start() {
-    std::string error;
-    ASSERT_TRUE(SimStart(options_, &error)) << error;
-    started_ = true;
-  }
-  void TearDown() override {
-    if (started_) SimFinish(0);
-  }
+  void Start() { ASSERT_TRUE(SimMachineTest::Start(options_)); }
 
-  SimRoot root_;
   SimOptions options_ = root_.Options();
-  bool started_ = false;
 };
 
 TEST_F(Sim, LinksResolveInsideTheRoot) {

@@ -10,19 +10,13 @@
 #include "fb/framebuffer.h"
 #include "sim/framebuffer.h"
 #include "sim/sim.h"
-#include "tests/support/sim_root.h"
+#include "tests/support/sim_machine.h"
 
 inline constexpr uint32_t kWideLine = 768;
 inline constexpr uint8_t kBlackIndex = 1;
 
-class FbMachine : public ::testing::Test {
+class FbMachine : public SimMachineTest {
  protected:
-  FbMachine() { FBStateReset(); }
-  ~FbMachine() override {
-    if (started_) SimFinish(0);
-    FBStateReset();
-  }
-
   SimOptions Options() const {
     SimOptions options = root_.Options();
     options.fbLineLength = kWideLine;
@@ -31,10 +25,7 @@ class FbMachine : public ::testing::Test {
 
   // A fresh machine; its framebuffer device, not yet opened.
   SimFramebuffer* Start(const SimOptions& options) {
-    if (started_) SimFinish(0);
-    std::string error;
-    started_ = SimStart(options, &error);
-    EXPECT_TRUE(started_) << error;
+    SimMachineTest::Start(options);
     return SimFramebufferDevice();
   }
   SimFramebuffer* Start() { return Start(Options()); }
@@ -46,7 +37,4 @@ class FbMachine : public ::testing::Test {
     return device;
   }
   SimFramebuffer* StartReady() { return StartReady(Options()); }
-
-  SimRoot root_;
-  bool started_ = false;
 };

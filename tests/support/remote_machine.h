@@ -6,9 +6,8 @@
 
 #include <string>
 
-#include "app/entry.h"
 #include "sim/sim.h"
-#include "tests/support/sim_root.h"
+#include "tests/support/sim_machine.h"
 
 // Every device read costs the virtual clock this much; RcOpen's drain is one read.
 inline constexpr int64_t kReadMicros = 10;
@@ -25,7 +24,7 @@ inline int64_t FirstStepSeeing(int64_t ms) {
   return k;
 }
 
-class RemoteMachine : public ::testing::Test {
+class RemoteMachine : public SimMachineTest {
  protected:
   SimOptions Options(const std::string& keys = "", SimRcMode mode = SimRcMode::kBuffered) const {
     SimOptions options = root_.Options();
@@ -36,23 +35,4 @@ class RemoteMachine : public ::testing::Test {
     options.rcMode = mode;
     return options;
   }
-
-  // A fresh machine with the program's records at their start values.
-  void Start(const SimOptions& options) {
-    Stop();
-    std::string error;
-    ASSERT_TRUE(SimStart(options, &error)) << error;
-    started_ = true;
-    TarvoReset();
-  }
-
-  void Stop() {
-    if (started_) SimFinish(0);
-    started_ = false;
-  }
-
-  void TearDown() override { Stop(); }
-
-  SimRoot root_;
-  bool started_ = false;
 };
