@@ -91,6 +91,37 @@ void SaveRectVsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(SaveRectVsMemcpy)->UseManualTime();
 
+// The same bytes moved the way the primitives must move them, one row at a time: the
+// part of the ratios above that the per-row rule itself costs.
+void FillRectVsRowMemsets(benchmark::State& state) {
+  Screen screen;
+  int colour = 0;
+  Compare(
+      state, kScreenBytes, [&] { FBFillRect(0, 0, kWidth, kHeight, ++colour & 0xFF); },
+      [&] {
+        uint8_t value = static_cast<uint8_t>(++colour & 0xFF);
+        for (int row = 0; row < kHeight; row++) {
+          memset(screen.memory.data() + row * kWidth, value, kWidth);
+        }
+        benchmark::DoNotOptimize(screen.memory.data());
+      });
+}
+BENCHMARK(FillRectVsRowMemsets)->UseManualTime();
+
+void PutImageVsRowMemcpys(benchmark::State& state) {
+  Screen screen;
+  std::vector<uint8_t> image(kScreenBytes, 7);
+  Compare(
+      state, kScreenBytes, [&] { FBPutImage(0, 0, kWidth, kHeight, image.data()); },
+      [&] {
+        for (int row = 0; row < kHeight; row++) {
+          memcpy(screen.memory.data() + row * kWidth, image.data() + row * kWidth, kWidth);
+        }
+        benchmark::DoNotOptimize(screen.memory.data());
+      });
+}
+BENCHMARK(PutImageVsRowMemcpys)->UseManualTime();
+
 // The title banner's case: 25 x 250 at double size covers 50 x 500 pixels. The plain
 // operation copies those 500 rows of 50 bytes.
 void DoubleSpriteVsRowCopies(benchmark::State& state) {
