@@ -200,15 +200,15 @@ std::unique_ptr<SimDevice> SimMakeRemoteControl() {
   return std::make_unique<RemoteControl>(options.keys, options.rcMode);
 }
 
-bool SimParseKeys(const std::string& spec, std::vector<SimKeyPress>* keys, std::string* error) {
+bool SimParseKeys(const std::string& script, std::vector<SimKeyPress>* keys, std::string* error) {
   std::vector<SimKeyPress> parsed;
   size_t i = 0;
   for (;;) {
-    size_t comma = spec.find(',', i);
-    std::string item = spec.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+    size_t comma = script.find(',', i);
+    std::string item = script.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
     SimKeyPress press;
     if (!ParsePress(item, &press)) {
-      *error = "--keys wants MS:KEY or MS:KEY*HOLDMS, got '" + item + "' in " + spec;
+      *error = "--keys wants MS:KEY or MS:KEY*HOLDMS, got '" + item + "' in " + script;
       return false;
     }
     parsed.push_back(std::move(press));

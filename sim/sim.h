@@ -58,9 +58,9 @@ int64_t SimNowMicros();
 // The host path of a receiver path (root + path, links resolved inside the root).
 std::string SimHostPath(const std::string& path);
 
-// Parses a --keys SPEC ("500:down,1200:ok*300,2000:0x5c30") and appends its
+// Parses a --keys PRESSES ("500:down,1200:ok*300,2000:0x5c30") and appends its
 // presses to *keys. On failure *error says why and *keys is unchanged.
-bool SimParseKeys(const std::string& spec, std::vector<SimKeyPress>* keys, std::string* error);
+bool SimParseKeys(const std::string& script, std::vector<SimKeyPress>* keys, std::string* error);
 
 // Parses tarvo-sim's command line (without the program name). On success
 // *programArgs holds PROGRAM ARGS (the program name first, "tarvo" when none

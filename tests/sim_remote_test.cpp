@@ -111,7 +111,7 @@ TEST_F(SimRemoteTest, DriverBuffer) {
 
 TEST(SimParseKeys, GoodSpecs) {
   struct Case {
-    const char* spec;
+    const char* script;
     std::vector<SimKeyPress> presses;
   };
   const Case cases[] = {
@@ -129,10 +129,10 @@ TEST(SimParseKeys, GoodSpecs) {
         {1, 100, 0x5C3B, "blue"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.script);
     std::vector<SimKeyPress> presses;
     std::string error;
-    ASSERT_TRUE(SimParseKeys(c.spec, &presses, &error)) << error;
+    ASSERT_TRUE(SimParseKeys(c.script, &presses, &error)) << error;
     ASSERT_EQ(presses.size(), c.presses.size());
     for (size_t i = 0; i < presses.size(); i++) {
       EXPECT_EQ(presses[i].atMs, c.presses[i].atMs);
@@ -144,7 +144,7 @@ TEST(SimParseKeys, GoodSpecs) {
 }
 
 TEST(SimParseKeys, BadSpecs) {
-  const char* specs[] = {
+  const char* scripts[] = {
       "",
       "500",
       ":down",
@@ -166,13 +166,13 @@ TEST(SimParseKeys, BadSpecs) {
       "500:down*1*2",
       "500:rc_down",
   };
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
     std::vector<SimKeyPress> presses = {{1, 100, 0x5C30, "ok"}};
     std::string error;
-    EXPECT_FALSE(SimParseKeys(spec, &presses, &error));
+    EXPECT_FALSE(SimParseKeys(script, &presses, &error));
     EXPECT_NE(error.find("--keys"), std::string::npos);
-    EXPECT_EQ(presses.size(), 1u) << "a bad spec must add nothing";
+    EXPECT_EQ(presses.size(), 1u) << "a bad script must add nothing";
   }
 }
 
