@@ -109,7 +109,7 @@ TEST_F(SimRemoteTest, DriverBuffer) {
   EXPECT_EQ(errno, ENOTTY);
 }
 
-TEST(SimParseKeys, GoodSpecs) {
+TEST(SimParseKeys, GoodScripts) {
   struct Case {
     const char* script;
     std::vector<SimKeyPress> presses;
@@ -143,7 +143,7 @@ TEST(SimParseKeys, GoodSpecs) {
   }
 }
 
-TEST(SimParseKeys, BadSpecs) {
+TEST(SimParseKeys, BadScripts) {
   const char* scripts[] = {
       "",
       "500",
