@@ -50,7 +50,7 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
       op(TokenKind::kPipe, 1);
       continue;
     }
-    if (c == '&' && line.compare(i, 2, "&>") != 0) {
+    if (c == '&') {
       op(TokenKind::kAmp, 1);
       continue;
     }

@@ -51,6 +51,8 @@ TEST_F(Shell, CommandLinesGiveTheShellsResults) {
       {"echo one > /tmp/old", 0, "/tmp/old", "one\n"},
       {"echo two >> /tmp/old", 0, "/tmp/old", "one\ntwo\n"},
       {"false &", 0, nullptr, nullptr},
+      // As in /bin/sh: a background echo, then a bare redirect that makes the file.
+      {"echo a &> /tmp/amp", 0, "/tmp/amp", ""},
       {"nosuchtool --flag", 127, nullptr, nullptr},
       {"nosuchtool > /tmp/made", 127, "/tmp/made", ""},
   };
