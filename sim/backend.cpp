@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "sim/framebuffer.h"
 #include "sim/machine.h"
 #include "sim/shell.h"
+#include "sim/shots.h"
 
 namespace {
 
@@ -265,7 +265,7 @@ int SysShell(const char* commandLine) {
 int SysSleep(long seconds, long microseconds) {
   if (seconds < 0 || microseconds < 0) return Fail(EINVAL);
   // The picture the TV shows while the program waits.
-  SimFramebufferSleep();
+  SimShotOnSleep();
   SimAdvanceClock(seconds * 1000000 + microseconds);
   return 0;
 }

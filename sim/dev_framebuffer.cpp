@@ -1,10 +1,7 @@
 // The on-screen display's framebuffer "/dev/fb/0": the Linux screen-information and
 // colour-map requests, and pixel memory of exactly the reported size, so that a write
 // past it is caught by AddressSanitizer.
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -19,8 +16,6 @@ constexpr uint32_t kPutVarScreenInfo = 0x4601;
 constexpr uint32_t kGetFixScreenInfo = 0x4602;
 constexpr uint32_t kPutColourMap = 0x4605;
 constexpr int kPaletteSize = 256;
-
-SimShotWriter shotWriter = nullptr;
 
 // The mode the driver comes up in: PAL timings, and a virtual screen twice the
 // visible height, so that giving the start mode back can be told apart.
@@ -172,49 +167,4 @@ std::unique_ptr<SimDevice> SimMakeFramebuffer() {
 // Only this file's device is ever made for that path.
 SimFramebuffer* SimFramebufferDevice() {
   return static_cast<SimFramebuffer*>(SimFindDevice("/dev/fb/0"));
-}
-
-void SimSetShotWriter(SimShotWriter writer) { shotWriter = writer; }
-
-void SimFramebufferSleep() {
-  const std::string& dir = Machine().options.shotsDir;
-  SimFramebuffer* fb = SimFramebufferDevice();
-  if (dir.empty() || shotWriter == nullptr || fb == nullptr || !fb->SetUp()) return;
-
-  // The palette indices and the palette decide the picture; comparing them first
-  // spares building a frame at every sleep of a polling loop.
-  std::vector<uint8_t> indices(static_cast<size_t>(kSimScreenWidth) * kSimScreenHeight);
-  for (int y = 0; y < kSimScreenHeight; y++) {
-    uint8_t* row = &indices[static_cast<size_t>(y) * kSimScreenWidth];
-    uint64_t start = static_cast<uint64_t>(y) * fb->lineLength;
-    if (start + kSimScreenWidth <= fb->memorySize) {
-      memcpy(row, fb->Memory() + start, kSimScreenWidth);
-    } else {
-      for (int x = 0; x < kSimScreenWidth; x++) row[x] = fb->Index(x, y);
-    }
-  }
-  std::vector<uint16_t> palette;
-  for (const uint16_t* words : {fb->red, fb->green, fb->blue, fb->transp}) {
-    palette.insert(palette.end(), words, words + kPaletteSize);
-  }
-  if (indices == fb->lastIndices && palette == fb->lastPalette) return;
-  std::vector<uint8_t> frame = fb->Frame();
-  if (frame == fb->lastShot) {
-    fb->lastIndices = std::move(indices);
-    fb->lastPalette = std::move(palette);
-    return;
-  }
-
-  char name[64];
-  snprintf(name, sizeof name, "%04d-%" PRId64 "ms.png", fb->shots + 1, SimNowMicros() / 1000);
-  mkdir(dir.c_str(), 0755);
-  if (!shotWriter(dir + "/" + name, frame.data(), kSimScreenWidth, kSimScreenHeight)) {
-    fprintf(stderr, "tarvo-sim: cannot write the shot %s/%s\n", dir.c_str(), name);
-    return;
-  }
-  fb->lastIndices = std::move(indices);
-  fb->lastPalette = std::move(palette);
-  fb->lastShot = std::move(frame);
-  fb->shots++;
-  SimLogEvent(std::string("shot ") + name);
 }

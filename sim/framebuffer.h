@@ -66,7 +66,3 @@ inline constexpr uint8_t kSimUntouchedByte = 0xA5;
 
 // The machine's /dev/fb/0.
 SimFramebuffer* SimFramebufferDevice();
-
-// Called at every sleep of the program: with shots asked for, writes one when the
-// picture on the TV differs from the last shot.
-void SimFramebufferSleep();
