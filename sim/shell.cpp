@@ -1,13 +1,16 @@
 #include "sim/shell.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "sim/disk.h"
 #include "sim/machine.h"
 
 namespace {
@@ -143,8 +146,10 @@ struct Command {
 void Complain(const std::string& text) { fputs(("sh: " + text + "\n").c_str(), stderr); }
 
 // Runs one simple command with its redirections. stdinText is the pipe's input.
-int RunCommand(const Command& command, const std::string& stdinText, std::string* stdoutText) {
+int RunCommand(const Command& command, bool background, const std::string& stdinText,
+               std::string* stdoutText) {
   SimShellCall call;
+  call.background = background;
   call.args = command.args;
   call.input = stdinText;
   // A redirection creates or empties its target before the command runs.
@@ -197,7 +202,13 @@ int RunCommand(const Command& command, const std::string& stdinText, std::string
     call.output.clear();
   }
   if (!outFile.empty()) {
-    SimShellWriteFile(outFile, call.output, true);
+    int error = SimShellWriteFile(outFile, call.output, true);
+    if (error != 0) {
+      // The command itself sees the failed write and says so.
+      std::string tool = call.args.empty() ? std::string("sh") : call.args[0];
+      fputs((tool + ": write error: " + strerror(error) + "\n").c_str(), stderr);
+      if (status == 0) status = 1;
+    }
   } else {
     *stdoutText += call.output;
   }
@@ -230,10 +241,23 @@ int SimShellWriteFile(const std::string& path, const std::string& content, bool 
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return ELOOP;
   if (SimIsReadonly(resolved)) return EROFS;
-  FILE* f = fopen(SimHostOf(resolved).c_str(), append ? "ab" : "wb");
-  if (f == nullptr) return errno;
-  fwrite(content.data(), 1, content.size(), f);
-  return fclose(f) == 0 ? 0 : EIO;
+  int64_t before = append ? 0 : SimDiskSize(resolved);
+  int fd =
+      open(SimHostOf(resolved).c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+  if (fd < 0) return errno;
+  SimDiskCharge(resolved, -before);
+  int error = 0;
+  size_t done = 0;
+  while (error == 0 && done < content.size()) {
+    ssize_t n = SimDiskWrite(fd, resolved, content.data() + done, content.size() - done);
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (close(fd) != 0 && error == 0) error = EIO;
+  return error;
 }
 
 int SimShellRun(const std::string& commandLine) {
@@ -281,7 +305,7 @@ int SimShellRun(const std::string& commandLine) {
       std::string data;
       for (const Command& command : pipeline) {
         std::string out;
-        status = RunCommand(command, data, &out);
+        status = RunCommand(command, next == TokenKind::kAmp, data, &out);
         data = std::move(out);
       }
       if (!data.empty()) fputs(data.c_str(), stdout);
