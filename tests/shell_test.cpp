@@ -48,6 +48,8 @@ TEST_F(Shell, CommandLinesGiveTheShellsResults) {
       {"false && echo skipped || echo third > /tmp/chain", 0, "/tmp/chain", "third\n"},
       {"cat /proc/bus/dreambox | cat > /tmp/pipe", 0, "/tmp/pipe", "DM7020\n"},
       {"echo 'a  b' \"c d\" > /tmp/quotes", 0, "/tmp/quotes", "a  b c d\n"},
+      {"echo 'x;reboot' 'q'\\''uote' '$(id)' > /tmp/hostile", 0, "/tmp/hostile",
+       "x;reboot q'uote $(id)\n"},
       {"echo one > /tmp/old", 0, "/tmp/old", "one\n"},
       {"echo two >> /tmp/old", 0, "/tmp/old", "one\ntwo\n"},
       {"false &", 0, nullptr, nullptr},

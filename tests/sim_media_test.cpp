@@ -125,6 +125,18 @@ TEST_F(Media, FileCallsReachTheMedium) {
   EXPECT_FALSE(root_.Exists(cf + "/tarvo/renamed"));
 }
 
+TEST_F(Media, StartScriptLandsInTheRootAsTheReceiverWritesIt) {
+  Start();
+  SysFile* script = SysFopen("/tmp/tvo.new", "w");
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(SysFputs("#!/bin/sh\n", script), 0);
+  EXPECT_EQ(SysFclose(script), 0);
+  EXPECT_EQ(SysRename("/tmp/tvo.new", "/tmp/tvo"), 0);
+  EXPECT_EQ(SysShell("chmod 755 /tmp/tvo"), 0);
+  EXPECT_EQ(root_.Read("/tmp/tvo"), "#!/bin/sh\n");
+  EXPECT_EQ(root_.Mode("/tmp/tvo"), 0755u);
+}
+
 TEST_F(Media, StatfsReportsTheMediumSize) {
   struct Case {
     const char* device;
