@@ -34,12 +34,9 @@ int ReadSize(const std::string& resolvedMedium, int64_t* kiB) {
 
 // Bytes the files below a host directory take, each rounded up to whole KiB.
 int64_t UsedKiB(const std::string& hostDir, int depth) {
+  DIR* d = depth > 64 ? nullptr : opendir(hostDir.c_str());
+  if (d == nullptr) return 0;
   int64_t used = 0;
-  DIR* d = opendir(hostDir.c_str());
-  if (d == nullptr || depth > 64) {
-    if (d != nullptr) closedir(d);
-    return 0;
-  }
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     std::string path = hostDir + "/" + e->d_name;
