@@ -248,6 +248,7 @@ int SysRename(const char* from, const char* to) {
   if (SimMountOf(a) != SimMountOf(b)) return Fail(EXDEV);
   int64_t moved = SimDiskSize(a), replaced = SimDiskSize(b);
   if (rename(SimHostOf(a).c_str(), SimHostOf(b).c_str()) != 0) return -1;
+  if (a == b) return 0;
   SimDiskCharge(b, -replaced);
   SimDiskCharge(a, -moved);
   SimDiskCharge(b, moved);
