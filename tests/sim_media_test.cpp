@@ -261,6 +261,15 @@ TEST_F(Media, DiskLimitStoresWhatFitsAndFailsWithNoSpace) {
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(SysFputs("no limit here", stream), 0);
   EXPECT_EQ(SysFclose(stream), 0);
+
+  // A file renamed in brings its bytes along; renamed away, it takes them.
+  EXPECT_EQ(SysRename("/var/free", "/tmp/free"), 0);
+  fd = SysOpen("/tmp/b", O_WRONLY | O_CREAT, 0644);
+  EXPECT_EQ(SysWrite(fd, "x", 1), -1);
+  EXPECT_EQ(SysRename("/tmp/free", "/var/free"), 0);
+  EXPECT_EQ(SysWrite(fd, "1234567", 7), 7);  // 3 of the 10 went to /tmp/small/x
+  EXPECT_EQ(SysWrite(fd, "8", 1), -1);
+  SysClose(fd);
 }
 
 }  // namespace
