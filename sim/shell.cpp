@@ -17,7 +17,12 @@ namespace {
 
 struct Word {
   std::string text;
-  bool quoted = false;  // any part quoted: no pattern expansion
+  std::string quoted;  // per character of text: 1 when quoted, so never a pattern character
+
+  void Add(char c, bool isQuoted) {
+    text += c;
+    quoted += isQuoted ? '1' : '0';
+  }
 };
 
 enum class TokenKind { kWord, kAndIf, kOrIf, kPipe, kAmp, kSemi, kRedirect };
@@ -82,24 +87,21 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
       if (c == '\'') {
         size_t end = line.find('\'', i + 1);
         if (end == std::string::npos) return false;
-        word.text += line.substr(i + 1, end - i - 1);
-        word.quoted = true;
+        for (size_t k = i + 1; k < end; k++) word.Add(line[k], true);
         i = end + 1;
       } else if (c == '"') {
         i++;
         while (i < n && line[i] != '"') {
           if (line[i] == '\\' && i + 1 < n && strchr("$`\"\\\n", line[i + 1]) != nullptr) i++;
-          word.text += line[i++];
+          word.Add(line[i++], true);
         }
         if (i >= n) return false;
         i++;
-        word.quoted = true;
       } else if (c == '\\' && i + 1 < n) {
-        word.text += line[i + 1];
-        word.quoted = true;
+        word.Add(line[i + 1], true);
         i += 2;
       } else {
-        word.text += c;
+        word.Add(c, false);
         i++;
       }
     }
@@ -108,14 +110,30 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
   return true;
 }
 
-// Pattern expansion of one word, against the sandbox; no match keeps the word.
+bool IsPatternChar(const Word& word, size_t i) {
+  return word.quoted[i] == '0' && strchr("*?[", word.text[i]) != nullptr;
+}
+
+// Pattern expansion of one word's last component, against the sandbox; no
+// match keeps the word. Quoted characters match only themselves.
 std::vector<std::string> Expand(const Word& word) {
-  if (word.quoted || word.text.find_first_of("*?[") == std::string::npos) return {word.text};
   size_t slash = word.text.rfind('/');
+  size_t first = slash == std::string::npos ? 0 : slash + 1;
+  bool any = false;
+  for (size_t i = 0; i < word.text.size(); i++) {
+    if (!IsPatternChar(word, i)) continue;
+    if (i < first) return {word.text};  // patterns in directory parts are not expanded
+    any = true;
+  }
+  if (!any) return {word.text};
   std::string dir = slash == std::string::npos ? std::string(".")
                     : slash == 0               ? std::string("/")
                                                : word.text.substr(0, slash);
-  std::string pattern = slash == std::string::npos ? word.text : word.text.substr(slash + 1);
+  std::string pattern;
+  for (size_t i = first; i < word.text.size(); i++) {
+    if (word.quoted[i] == '1' && strchr("*?[]\\", word.text[i]) != nullptr) pattern += '\\';
+    pattern += word.text[i];
+  }
   std::vector<std::string> names;
   if (DIR* d = opendir(SimHostPath(dir).c_str())) {
     while (dirent* e = readdir(d)) {

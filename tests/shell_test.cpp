@@ -78,17 +78,22 @@ TEST_F(Shell, RemovesByPatternAndKeepsQuotedPatternsLiteral) {
   root_.Write("/tmp/rc0", "");
   root_.Write("/tmp/rcf", "");
   root_.Write("/tmp/db.tmp", "");
+  root_.Write("/tmp/a*b1", "");
+  root_.Write("/tmp/axb2", "");
   Start();
   EXPECT_EQ(SysShell("rm -f /hdd/epg.dat*"), 0);
   EXPECT_EQ(SysShell("rm -f /tmp/rc*"), 0);
   EXPECT_EQ(SysShell("rm -f '/hdd/epgX*'"), 0);
   EXPECT_EQ(SysShell("rm -f /nowhere/none*"), 0);
+  EXPECT_EQ(SysShell("rm -f /tmp/'a*'b*"), 0);
   EXPECT_FALSE(root_.Exists("/hdd/epg.dat"));
   EXPECT_FALSE(root_.Exists("/hdd/epg.dat.1"));
   EXPECT_TRUE(root_.Exists("/hdd/epgXdat"));
   EXPECT_FALSE(root_.Exists("/tmp/rc0"));
   EXPECT_FALSE(root_.Exists("/tmp/rcf"));
   EXPECT_TRUE(root_.Exists("/tmp/db.tmp"));
+  EXPECT_FALSE(root_.Exists("/tmp/a*b1"));
+  EXPECT_TRUE(root_.Exists("/tmp/axb2"));
 }
 
 TEST_F(Shell, ReadOnlyPlacesRefuseRedirectsAndRemovals) {
