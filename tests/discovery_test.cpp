@@ -314,7 +314,9 @@ TEST_F(DiscoveryTest, WithoutAScreenNoMediumIsTouched) {
   EXPECT_EQ(Run(options), 0);
   EXPECT_EQ(bootEntries.lastIndex, 0);
   for (const std::string& e : LogEvents()) {
-    if (e.rfind("sh ", 0) == 0) EXPECT_EQ(e, "sh cat /proc/bus/dreambox > /tmp/db.tmp");
+    if (e.rfind("sh ", 0) == 0) {
+      EXPECT_EQ(e, "sh cat /proc/bus/dreambox > /tmp/db.tmp");
+    }
   }
 }
 
