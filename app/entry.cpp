@@ -8,12 +8,14 @@
 #include "fb/framebuffer.h"
 #include "input/rc.h"
 #include "platform/platform.h"
+#include "widgets/pig.h"
 
 void TarvoReset() {
   BootModelReset();
   BootSettingsReset();
   InputStateReset();
   FBStateReset();
+  PigReset();
 }
 
 int TarvoMain(int argc, char** argv) {
