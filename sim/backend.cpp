@@ -270,8 +270,17 @@ int SysSleep(long seconds, long microseconds) {
   return 0;
 }
 
-int SysTcGetAttr(int, termios*) { return Fail(ENOTTY); }
-int SysTcSetAttr(int, int, const termios*) { return Fail(ENOTTY); }
+// Only a terminal passed in as standard input is one; devices and files are not.
+int SysTcGetAttr(int fd, termios* attributes) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
+  return tcgetattr(f->hostFd, attributes);
+}
+int SysTcSetAttr(int fd, int when, const termios* attributes) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
+  return tcsetattr(f->hostFd, when, attributes);
+}
 
 void* SysAlloc(size_t size) {
   int64_t limit = Machine().options.allocLimit;

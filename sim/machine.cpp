@@ -144,6 +144,8 @@ bool SimStart(const SimOptions& options, std::string* error) {
   }
   m.devices = SimMakeDevices();
   m.files.resize(3);  // 0 to 2 are the process's standard streams
+  // A copy, so that closing what the program left open leaves the caller's terminal alone.
+  if (options.terminalFd >= 0) m.files[0] = {true, nullptr, dup(options.terminalFd), "/dev/tty"};
   m.running = true;
   return true;
 }

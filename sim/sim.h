@@ -32,6 +32,8 @@ struct SimOptions {
   int64_t fbLineLength = 720;  // the framebuffer's line_length
   int64_t fbMemory = -1;       // its smem_len; never below line length x 576, the default
   int64_t fbDepth = 8;         // the bits_per_pixel it reports after a mode set
+  int terminalFd = -1;  // a host descriptor (a test's pseudo-terminal) the program gets as its
+                        // standard input; -1: none, terminal calls then fail with ENOTTY
 };
 
 using SimEntry = int (*)(int argc, char** argv);
