@@ -319,6 +319,12 @@ int SysFgetc(SysFile* file) {
 
 int SysFputs(const char* text, SysFile* file) { return fputs(text, file->stream) < 0 ? -1 : 0; }
 
+int SysFwrite(const void* bytes, size_t count, SysFile* file) {
+  return fwrite(bytes, 1, count, file->stream) == count ? 0 : -1;
+}
+
+int SysFflush(SysFile* file) { return fflush(file->stream) == 0 ? 0 : -1; }
+
 int SysFclose(SysFile* file) {
   int failed = ferror(file->stream);
   if (fclose(file->stream) != 0) failed = 1;
