@@ -14,10 +14,14 @@
 #include "sim/machine.h"
 #include "sim/shell.h"
 #include "sim/shots.h"
+#include "sim/snapshot.h"
 
 namespace {
 
 constexpr int kDeviceReadMicros = 10;
+// What F_GETFL reports of the flags given to open, and what F_SETFL may change.
+constexpr int kStatusFlags = O_ACCMODE | O_APPEND | O_NONBLOCK | O_SYNC | O_DSYNC;
+constexpr int kSettableFlags = O_APPEND | O_NONBLOCK;
 
 SimOpenFile* FileOf(int fd) {
   SimMachine& m = Machine();
@@ -94,7 +98,7 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   if (SimIsAbsent(path)) return Fail(ENOENT);
   if (SimDevice* device = SimFindDevice(path)) {
     int fd = NewDescriptor();
-    Machine().files[fd] = {true, device, -1, path};
+    Machine().files[fd] = {true, device, -1, path, flags & kStatusFlags};
     return fd;
   }
   std::string resolved;
@@ -103,7 +107,7 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   int hostFd = open(SimHostOf(resolved).c_str(), flags, mode);
   if (hostFd < 0) return -1;
   int fd = NewDescriptor();
-  Machine().files[fd] = {true, nullptr, hostFd, path};
+  Machine().files[fd] = {true, nullptr, hostFd, path, flags & kStatusFlags};
   return fd;
 }
 
@@ -166,7 +170,9 @@ int SysFsync(int fd) {
 int SysSetFileFlags(int fd, int flags) {
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
-  return f->hostFd >= 0 ? fcntl(f->hostFd, F_SETFL, flags) : 0;
+  if (f->hostFd >= 0 && fcntl(f->hostFd, F_SETFL, flags) != 0) return -1;
+  f->statusFlags = (f->statusFlags & ~kSettableFlags) | (flags & kSettableFlags);
+  return 0;
 }
 
 int SysIoctlNone(int fd, uint32_t request) {
@@ -266,6 +272,7 @@ int SysSleep(long seconds, long microseconds) {
   if (seconds < 0 || microseconds < 0) return Fail(EINVAL);
   // The picture the TV shows while the program waits.
   SimShotOnSleep();
+  SimSnapshotOnSleep();
   SimAdvanceClock(seconds * 1000000 + microseconds);
   return 0;
 }

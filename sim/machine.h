@@ -14,7 +14,8 @@ struct SimOpenFile {
   bool used = false;
   SimDevice* device = nullptr;  // null for an ordinary file
   int hostFd = -1;
-  std::string path;  // as the program opened it
+  std::string path;     // as the program opened it
+  int statusFlags = 0;  // as F_GETFL would report them
 };
 
 struct SimMachine {
@@ -25,6 +26,7 @@ struct SimMachine {
   FILE* logFile = nullptr;
   std::vector<std::unique_ptr<SimDevice>> devices;
   std::vector<SimOpenFile> files;  // indexed by descriptor
+  bool snapshotTaken = false;      // --snapshot-at fires once
 };
 
 SimMachine& Machine();

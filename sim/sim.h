@@ -34,6 +34,8 @@ struct SimOptions {
   int64_t fbDepth = 8;         // the bits_per_pixel it reports after a mode set
   int terminalFd = -1;  // a host descriptor (a test's pseudo-terminal) the program gets as its
                         // standard input; -1: none, terminal calls then fail with ENOTTY
+  int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls
+                              // the snapshot hook; -1: never
 };
 
 using SimEntry = int (*)(int argc, char** argv);
@@ -43,6 +45,10 @@ using SimEntry = int (*)(int argc, char** argv);
 using SimShotWriter = bool (*)(const std::string& path, const uint8_t* rgba, int width, int height);
 // tarvo-sim installs its PNG writer; without a writer no shot is taken.
 void SimSetShotWriter(SimShotWriter writer);
+
+// The program's screen snapshot, 0 or -1; tarvo-sim installs it for --snapshot-at.
+using SimSnapshotHook = int (*)();
+void SimSetSnapshotHook(SimSnapshotHook hook);
 
 // Sets up a fresh machine: clock 0, empty log, new devices, no open files.
 // Returns false (with a message in *error) when the root is unusable.

@@ -174,6 +174,30 @@ TEST_F(HideTest, WaitForGreenOutlastsTheEffect) {
   }
 }
 
+std::vector<std::vector<uint8_t>> frames;
+bool KeepFrame(const std::string&, const uint8_t* rgba, int width, int height) {
+  frames.emplace_back(rgba, rgba + static_cast<size_t>(width) * height * 4);
+  return true;
+}
+
+// Shots are taken at sleeps; the passes never sleep, so they show the screen, then the
+// television picture alone (every pixel transparent), then the same screen again.
+TEST_F(HideTest, ShotsShowTheHiddenAndTheRestoredScreen) {
+  frames.clear();
+  SimSetShotWriter(KeepFrame);
+  SimOptions options = Options("100:hide,500:hide");
+  options.shotsDir = root_.Dir() + "/shots";
+  StartPainted(options);
+  EXPECT_EQ(WaitKey(600, 0), RC_NONE);
+  WaitKey(5, 0);
+  SimSetShotWriter(nullptr);
+
+  ASSERT_EQ(frames.size(), 3u);
+  for (size_t i = 3; i < frames[1].size(); i += 4) ASSERT_EQ(frames[1][i], 0) << "pixel " << i / 4;
+  EXPECT_EQ(frames[2], frames[0]);
+  EXPECT_NE(frames[1], frames[0]);
+}
+
 // A hide key held down (the held driver repeats it on every read) keeps the first
 // release wait busy; the copy of it seen there must not end the effect.
 TEST_F(HideTest, HeldHideKeyDoesNotEndTheEffect) {

@@ -223,6 +223,7 @@ TEST_F(RcOpenTest, OwnDeviceGetsItsRequestAndIsDrained) {
   Start(Options());
   SimRemoteInject({0x5C, 0x0F});
   EXPECT_EQ(RcOpen(-1), 0);
+  EXPECT_EQ(SimRemoteFileFlags(), O_RDONLY | O_NONBLOCK) << "non-blocking reads, nothing else";
   const std::vector<SimRequest>& requests = SimFindDevice("/dev/dbox/rc0")->requests;
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].request, 0u);
@@ -260,10 +261,11 @@ TEST_F(RcOpenTest, AbsentDeviceSendsNothingAndClosesNothing) {
 
 TEST_F(RcOpenTest, AdoptedDescriptorGetsNoRequestAndStaysOpen) {
   Start(Options());
-  int fd = SysOpen("/dev/dbox/rc0", O_RDONLY);
+  int fd = SysOpen("/dev/dbox/rc0", O_RDONLY | O_APPEND);
   ASSERT_GE(fd, 0);
   SimRemoteInject({0x5C, 0x30});
   EXPECT_EQ(RcOpen(fd), 0);
+  EXPECT_EQ(SimRemoteFileFlags(), O_RDONLY | O_NONBLOCK) << "the flags become non-blocking alone";
   EXPECT_TRUE(SimFindDevice("/dev/dbox/rc0")->requests.empty());
   EXPECT_EQ(EventsAbout("/dev/dbox/rc0"), std::vector<std::string>{"read /dev/dbox/rc0 2 5c30"});
   SimRemoteInject({0x5C, 0x0E});
