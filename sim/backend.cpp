@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "sim/disk.h"
 #include "sim/machine.h"
+#include "sim/media.h"
 #include "sim/shell.h"
 #include "sim/shots.h"
 #include "sim/snapshot.h"
@@ -98,16 +100,18 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   if (SimIsAbsent(path)) return Fail(ENOENT);
   if (SimDevice* device = SimFindDevice(path)) {
     int fd = NewDescriptor();
-    Machine().files[fd] = {true, device, -1, path, flags & kStatusFlags};
+    Machine().files[fd] = {true, device, -1, path, path, flags & kStatusFlags};
     return fd;
   }
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
   if (Writes(flags) && SimIsReadonly(resolved)) return Fail(EROFS);
+  int64_t before = (flags & O_TRUNC) != 0 ? SimDiskSize(resolved) : 0;
   int hostFd = open(SimHostOf(resolved).c_str(), flags, mode);
   if (hostFd < 0) return -1;
+  SimDiskCharge(resolved, -before);
   int fd = NewDescriptor();
-  Machine().files[fd] = {true, nullptr, hostFd, path, flags & kStatusFlags};
+  Machine().files[fd] = {true, nullptr, hostFd, path, resolved, flags & kStatusFlags};
   return fd;
 }
 
@@ -150,7 +154,7 @@ static uint32_t Crc32(const uint8_t* bytes, size_t count) {
 ssize_t SysWrite(int fd, const void* buffer, size_t count) {
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
-  if (f->device == nullptr) return write(f->hostFd, buffer, count);
+  if (f->device == nullptr) return SimDiskWrite(f->hostFd, f->resolved, buffer, count);
   char crc[16];
   snprintf(crc, sizeof crc, "%08x", Crc32(static_cast<const uint8_t*>(buffer), count));
   SimLogEvent("write " + f->path + " " + std::to_string(count) + " " + crc);
@@ -246,13 +250,24 @@ ssize_t SysReadlink(const char* path, char* buffer, size_t size) {
 int SysRename(const char* from, const char* to) {
   std::string a, b;
   if (!PathForChange(from, false, &a) || !PathForChange(to, false, &b)) return -1;
-  return rename(SimHostOf(a).c_str(), SimHostOf(b).c_str());
+  // Media are file systems of their own.
+  if (SimMountOf(a) != SimMountOf(b)) return Fail(EXDEV);
+  int64_t moved = SimDiskSize(a), replaced = SimDiskSize(b);
+  if (rename(SimHostOf(a).c_str(), SimHostOf(b).c_str()) != 0) return -1;
+  if (a == b) return 0;
+  SimDiskCharge(b, -replaced);
+  SimDiskCharge(a, -moved);
+  SimDiskCharge(b, moved);
+  return 0;
 }
 
 int SysUnlink(const char* path) {
   std::string resolved;
   if (!PathForChange(path, false, &resolved)) return -1;
-  return unlink(SimHostOf(resolved).c_str());
+  int64_t before = SimDiskSize(resolved);
+  if (unlink(SimHostOf(resolved).c_str()) != 0) return -1;
+  SimDiskCharge(resolved, -before);
+  return 0;
 }
 
 int SysChmod(const char* path, mode_t mode) {
@@ -261,7 +276,17 @@ int SysChmod(const char* path, mode_t mode) {
   return chmod(SimHostOf(resolved).c_str(), mode);
 }
 
-int SysStatfs(const char*, SysFsStatus*) { return Fail(ENOSYS); }
+// A mounted medium reports its size file's KiB; the root is the flash.
+int SysStatfs(const char* path, SysFsStatus* status) {
+  if (SimIsAbsent(path)) return Fail(ENOENT);
+  std::string resolved;
+  if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
+  struct stat st;
+  if (stat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
+  status->blockSize = 1024;
+  status->blocks = SimFileSystemKiB(resolved);
+  return 0;
+}
 
 int SysShell(const char* commandLine) {
   SimLogEvent(std::string("sh ") + commandLine);
@@ -306,6 +331,8 @@ void SysPrintErr(const char* text) { fputs(text, stderr); }
 
 struct SysFile {
   FILE* stream;
+  std::string resolved;
+  bool full = false;  // a write was cut short by a disk limit
 };
 
 SysFile* SysFopen(const char* path, const char* mode) {
@@ -314,9 +341,11 @@ SysFile* SysFopen(const char* path, const char* mode) {
   if (!SimResolve(path, true, &resolved)) return errno = ELOOP, nullptr;
   bool writing = strpbrk(mode, "wa+") != nullptr;
   if (writing && SimIsReadonly(resolved)) return errno = EROFS, nullptr;
+  int64_t before = mode[0] == 'w' ? SimDiskSize(resolved) : 0;
   FILE* stream = fopen(SimHostOf(resolved).c_str(), mode);
   if (stream == nullptr) return nullptr;
-  return new SysFile{stream};
+  SimDiskCharge(resolved, -before);
+  return new SysFile{stream, resolved};
 }
 
 int SysFgetc(SysFile* file) {
@@ -324,16 +353,31 @@ int SysFgetc(SysFile* file) {
   return c == EOF ? -1 : c;
 }
 
-int SysFputs(const char* text, SysFile* file) { return fputs(text, file->stream) < 0 ? -1 : 0; }
+// Under a disk limit, the bytes are counted and stored as they are handed
+// over: the buffer goes out first, so only what fits ever reaches the file.
+int SysFputs(const char* text, SysFile* file) {
+  if (Machine().options.diskLimits.empty()) return fputs(text, file->stream) < 0 ? -1 : 0;
+  if (fflush(file->stream) != 0) return -1;
+  size_t length = strlen(text);
+  ssize_t n = SimDiskWrite(fileno(file->stream), file->resolved, text, length);
+  if (n < 0 && errno == ENOSPC) file->full = true;
+  return n == static_cast<ssize_t>(length) ? 0 : -1;
+}
 
 int SysFwrite(const void* bytes, size_t count, SysFile* file) {
-  return fwrite(bytes, 1, count, file->stream) == count ? 0 : -1;
+  if (Machine().options.diskLimits.empty()) {
+    return fwrite(bytes, 1, count, file->stream) == count ? 0 : -1;
+  }
+  if (fflush(file->stream) != 0) return -1;
+  ssize_t n = SimDiskWrite(fileno(file->stream), file->resolved, bytes, count);
+  if (n < 0 && errno == ENOSPC) file->full = true;
+  return n == static_cast<ssize_t>(count) ? 0 : -1;
 }
 
 int SysFflush(SysFile* file) { return fflush(file->stream) == 0 ? 0 : -1; }
 
 int SysFclose(SysFile* file) {
-  int failed = ferror(file->stream);
+  int failed = ferror(file->stream) || file->full;
   if (fclose(file->stream) != 0) failed = 1;
   delete file;
   return failed ? -1 : 0;

@@ -89,17 +89,32 @@ bool SimResolve(const std::string& path, bool followLast, std::string* resolved)
   return true;
 }
 
+bool SimMountShown(const SimMount& mount) { return Machine().clockMicros >= mount.fromMicros; }
+
+const SimMount* SimMountOf(const std::string& resolvedPath) {
+  const SimMount* best = nullptr;
+  for (const SimMount& mount : Machine().mounts) {
+    if (!SimMountShown(mount) || !SimAtOrBelow(resolvedPath, mount.point)) continue;
+    if (best == nullptr || mount.point.size() >= best->point.size()) best = &mount;
+  }
+  return best;
+}
+
 std::string SimHostOf(const std::string& resolvedPath) {
+  if (const SimMount* mount = SimMountOf(resolvedPath)) {
+    return mount->hostDir + resolvedPath.substr(mount->point.size());
+  }
   return Machine().options.root + resolvedPath;
 }
 
 std::string SimHostPath(const std::string& path) {
   std::string resolved;
-  if (!SimResolve(path, true, &resolved)) resolved = path;
+  // Links that loop reach nothing; an empty host path fails every call.
+  if (!SimResolve(path, true, &resolved)) return std::string();
   return SimHostOf(resolved);
 }
 
-static bool AtOrBelow(const std::string& path, const std::string& top) {
+bool SimAtOrBelow(const std::string& path, const std::string& top) {
   std::string base = top;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   if (base == "/") return true;
@@ -118,7 +133,7 @@ bool SimIsAbsent(const std::string& path) {
 
 bool SimIsReadonly(const std::string& resolvedPath) {
   for (const std::string& r : Machine().options.readonly) {
-    if (AtOrBelow(resolvedPath, r)) return true;
+    if (SimAtOrBelow(resolvedPath, r)) return true;
   }
   return false;
 }
@@ -145,9 +160,10 @@ bool SimStart(const SimOptions& options, std::string* error) {
   }
   m.devices = SimMakeDevices();
   m.files.resize(3);  // 0 to 2 are the process's standard streams
+  m.diskGrowth.assign(m.options.diskLimits.size(), 0);
   // A copy, so that closing what the program left open leaves the caller's terminal alone.
   if (options.terminalFd >= 0) {
-    m.files[0] = {true, nullptr, dup(options.terminalFd), "/dev/tty", O_RDWR};
+    m.files[0] = {true, nullptr, dup(options.terminalFd), "/dev/tty", "", O_RDWR};
   }
   m.running = true;
   return true;

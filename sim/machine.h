@@ -14,8 +14,19 @@ struct SimOpenFile {
   bool used = false;
   SimDevice* device = nullptr;  // null for an ordinary file
   int hostFd = -1;
-  std::string path;     // as the program opened it
-  int statusFlags = 0;  // as F_GETFL would report them
+  std::string path;      // as the program opened it
+  std::string resolved;  // the receiver path it reached, for ordinary files
+  int statusFlags = 0;   // as F_GETFL would report them
+};
+
+// A medium or NFS share mounted on a directory of the receiver.
+struct SimMount {
+  std::string source;   // as given to mount: "/dev/ide/.../disc", "server:/export"
+  std::string point;    // resolved receiver path of the mount point
+  std::string hostDir;  // the medium's directory on the host
+  int64_t sizeKiB = 0;  // what statfs and df report as its size
+  bool nfs = false;
+  int64_t fromMicros = 0;  // a background NFS mount shows from this virtual time on
 };
 
 struct SimMachine {
@@ -25,8 +36,10 @@ struct SimMachine {
   std::vector<std::string> log;
   FILE* logFile = nullptr;
   std::vector<std::unique_ptr<SimDevice>> devices;
-  std::vector<SimOpenFile> files;  // indexed by descriptor
-  bool snapshotTaken = false;      // --snapshot-at fires once
+  std::vector<SimOpenFile> files;   // indexed by descriptor
+  std::vector<SimMount> mounts;     // in the order they were made
+  std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
+  bool snapshotTaken = false;       // --snapshot-at fires once
 };
 
 SimMachine& Machine();
@@ -38,7 +51,12 @@ void SimAdvanceClock(int64_t micros);
 // the root resolved (the last component only when followLast). False when
 // links loop.
 bool SimResolve(const std::string& path, bool followLast, std::string* resolved);
+// The host path of a resolved receiver path, through the mount table.
 std::string SimHostOf(const std::string& resolvedPath);
+bool SimAtOrBelow(const std::string& path, const std::string& top);
+// The mount that shows the resolved path now, or null for the root's own files.
+const SimMount* SimMountOf(const std::string& resolvedPath);
+bool SimMountShown(const SimMount& mount);
 bool SimIsAbsent(const std::string& path);
 bool SimIsReadonly(const std::string& resolvedPath);
 // The request as the log prints it: "0x80046F25".

@@ -1,7 +1,18 @@
 // tarvo-sim's command line.
+#include <cerrno>
 #include <cstdlib>
 
 #include "sim/sim.h"
+
+// A whole decimal number from 0 up, within 64 bits.
+static bool Count(const std::string& text, int64_t* out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  long long n = strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return false;
+  *out = n;
+  return true;
+}
 
 bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* options,
                          std::vector<std::string>* programArgs, std::string* error) {
@@ -85,6 +96,22 @@ bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* optio
         return false;
       }
       options->allocLimit = limit;
+    } else if (a == "--nfs-delay") {
+      if (!value(a, &v)) return false;
+      if (!Count(v, &options->nfsDelayMs)) {
+        *error = "--nfs-delay wants milliseconds, got " + v;
+        return false;
+      }
+    } else if (a == "--disk-limit") {
+      if (!value(a, &v)) return false;
+      size_t colon = v.rfind(':');
+      int64_t bytes = 0;
+      if (colon == std::string::npos || colon == 0 || v[0] != '/' ||
+          !Count(v.substr(colon + 1), &bytes)) {
+        *error = "--disk-limit wants /PATH:BYTES, got " + v;
+        return false;
+      }
+      options->diskLimits.emplace_back(v.substr(0, colon), bytes);
     } else {
       *error = "unknown option " + a;
       return false;

@@ -1,20 +1,28 @@
 #include "sim/shell.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "sim/disk.h"
 #include "sim/machine.h"
 
 namespace {
 
 struct Word {
   std::string text;
-  bool quoted = false;  // any part quoted: no pattern expansion
+  std::string quoted;  // per character of text: 1 when quoted, so never a pattern character
+
+  void Add(char c, bool isQuoted) {
+    text += c;
+    quoted += isQuoted ? '1' : '0';
+  }
 };
 
 enum class TokenKind { kWord, kAndIf, kOrIf, kPipe, kAmp, kSemi, kRedirect };
@@ -79,24 +87,21 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
       if (c == '\'') {
         size_t end = line.find('\'', i + 1);
         if (end == std::string::npos) return false;
-        word.text += line.substr(i + 1, end - i - 1);
-        word.quoted = true;
+        for (size_t k = i + 1; k < end; k++) word.Add(line[k], true);
         i = end + 1;
       } else if (c == '"') {
         i++;
         while (i < n && line[i] != '"') {
           if (line[i] == '\\' && i + 1 < n && strchr("$`\"\\\n", line[i + 1]) != nullptr) i++;
-          word.text += line[i++];
+          word.Add(line[i++], true);
         }
         if (i >= n) return false;
         i++;
-        word.quoted = true;
       } else if (c == '\\' && i + 1 < n) {
-        word.text += line[i + 1];
-        word.quoted = true;
+        word.Add(line[i + 1], true);
         i += 2;
       } else {
-        word.text += c;
+        word.Add(c, false);
         i++;
       }
     }
@@ -105,14 +110,30 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
   return true;
 }
 
-// Pattern expansion of one word, against the sandbox; no match keeps the word.
+bool IsPatternChar(const Word& word, size_t i) {
+  return word.quoted[i] == '0' && strchr("*?[", word.text[i]) != nullptr;
+}
+
+// Pattern expansion of one word's last component, against the sandbox; no
+// match keeps the word. Quoted characters match only themselves.
 std::vector<std::string> Expand(const Word& word) {
-  if (word.quoted || word.text.find_first_of("*?[") == std::string::npos) return {word.text};
   size_t slash = word.text.rfind('/');
+  size_t first = slash == std::string::npos ? 0 : slash + 1;
+  bool any = false;
+  for (size_t i = 0; i < word.text.size(); i++) {
+    if (!IsPatternChar(word, i)) continue;
+    if (i < first) return {word.text};  // patterns in directory parts are not expanded
+    any = true;
+  }
+  if (!any) return {word.text};
   std::string dir = slash == std::string::npos ? std::string(".")
                     : slash == 0               ? std::string("/")
                                                : word.text.substr(0, slash);
-  std::string pattern = slash == std::string::npos ? word.text : word.text.substr(slash + 1);
+  std::string pattern;
+  for (size_t i = first; i < word.text.size(); i++) {
+    if (word.quoted[i] == '1' && strchr("*?[]\\", word.text[i]) != nullptr) pattern += '\\';
+    pattern += word.text[i];
+  }
   std::vector<std::string> names;
   if (DIR* d = opendir(SimHostPath(dir).c_str())) {
     while (dirent* e = readdir(d)) {
@@ -143,8 +164,10 @@ struct Command {
 void Complain(const std::string& text) { fputs(("sh: " + text + "\n").c_str(), stderr); }
 
 // Runs one simple command with its redirections. stdinText is the pipe's input.
-int RunCommand(const Command& command, const std::string& stdinText, std::string* stdoutText) {
+int RunCommand(const Command& command, bool background, const std::string& stdinText,
+               std::string* stdoutText) {
   SimShellCall call;
+  call.background = background;
   call.args = command.args;
   call.input = stdinText;
   // A redirection creates or empties its target before the command runs.
@@ -197,7 +220,13 @@ int RunCommand(const Command& command, const std::string& stdinText, std::string
     call.output.clear();
   }
   if (!outFile.empty()) {
-    SimShellWriteFile(outFile, call.output, true);
+    int error = SimShellWriteFile(outFile, call.output, true);
+    if (error != 0) {
+      // The command itself sees the failed write and says so.
+      std::string tool = call.args.empty() ? std::string("sh") : call.args[0];
+      fputs((tool + ": write error: " + strerror(error) + "\n").c_str(), stderr);
+      if (status == 0) status = 1;
+    }
   } else {
     *stdoutText += call.output;
   }
@@ -230,10 +259,23 @@ int SimShellWriteFile(const std::string& path, const std::string& content, bool 
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return ELOOP;
   if (SimIsReadonly(resolved)) return EROFS;
-  FILE* f = fopen(SimHostOf(resolved).c_str(), append ? "ab" : "wb");
-  if (f == nullptr) return errno;
-  fwrite(content.data(), 1, content.size(), f);
-  return fclose(f) == 0 ? 0 : EIO;
+  int64_t before = append ? 0 : SimDiskSize(resolved);
+  int fd =
+      open(SimHostOf(resolved).c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+  if (fd < 0) return errno;
+  SimDiskCharge(resolved, -before);
+  int error = 0;
+  size_t done = 0;
+  while (error == 0 && done < content.size()) {
+    ssize_t n = SimDiskWrite(fd, resolved, content.data() + done, content.size() - done);
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (close(fd) != 0 && error == 0) error = EIO;
+  return error;
 }
 
 int SimShellRun(const std::string& commandLine) {
@@ -281,7 +323,7 @@ int SimShellRun(const std::string& commandLine) {
       std::string data;
       for (const Command& command : pipeline) {
         std::string out;
-        status = RunCommand(command, data, &out);
+        status = RunCommand(command, next == TokenKind::kAmp, data, &out);
         data = std::move(out);
       }
       if (!data.empty()) fputs(data.c_str(), stdout);

@@ -14,6 +14,7 @@ struct SimShellCall {
   std::string input;              // standard input
   std::string output;             // standard output, filled by the command
   std::string errors;             // standard error, filled by the command
+  bool background = false;        // sent to the background with a trailing "&"
 };
 
 using SimShellCommand = int (*)(SimShellCall& call);
@@ -27,6 +28,7 @@ struct SimShellCommandEntry {
 const std::vector<SimShellCommandEntry>& SimShellCommands();
 
 // File access for commands, with the machine's absent and read-only rules.
-// Each returns 0 or an errno value.
+// Each returns 0 or an errno value; a write cut short by a disk limit stores
+// what fits and returns ENOSPC.
 int SimShellReadFile(const std::string& path, std::string* content);
 int SimShellWriteFile(const std::string& path, const std::string& content, bool append);

@@ -1,5 +1,6 @@
 // The utilities the receiver's shell runs, as far as the program uses them.
 #include <dirent.h>
+#include <regex.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/disk.h"
 #include "sim/machine.h"
+#include "sim/media.h"
 #include "sim/shell.h"
 
 namespace {
@@ -51,8 +54,13 @@ int Rm(SimShellCall& call) {
     } else if (SimIsReadonly(resolved)) {
       struct stat st;
       error = lstat(SimHostOf(resolved).c_str(), &st) == 0 ? EROFS : ENOENT;
-    } else if (unlink(SimHostOf(resolved).c_str()) != 0) {
-      error = errno;
+    } else {
+      int64_t before = SimDiskSize(resolved);
+      if (unlink(SimHostOf(resolved).c_str()) != 0) {
+        error = errno;
+      } else {
+        SimDiskCharge(resolved, -before);
+      }
     }
     if (error == ENOENT && force) continue;
     if (error != 0) {
@@ -171,6 +179,67 @@ int Echo(SimShellCall& call) {
   return 0;
 }
 
+// grep [-q] [-v] PATTERN [FILE...]: basic regular expressions, as busybox.
+int Grep(SimShellCall& call) {
+  bool quiet = false, invert = false;
+  std::vector<std::string> operands;
+  for (size_t i = 1; i < call.args.size(); i++) {
+    const std::string& a = call.args[i];
+    if (operands.empty() && a.size() > 1 && a[0] == '-') {
+      for (char c : a.substr(1)) {
+        if (c == 'q') quiet = true;
+        if (c == 'v') invert = true;
+        if (c != 'q' && c != 'v' && c != 'F') {
+          call.errors += std::string("grep: invalid option -- '") + c + "'\n";
+          return 2;
+        }
+      }
+      continue;
+    }
+    operands.push_back(a);
+  }
+  if (operands.empty()) {
+    call.errors += "grep: no pattern\n";
+    return 2;
+  }
+  regex_t pattern;
+  if (regcomp(&pattern, operands[0].c_str(), REG_NOSUB) != 0) {
+    call.errors += "grep: bad regex '" + operands[0] + "'\n";
+    return 2;
+  }
+  std::string text = call.input;
+  int status = 1;
+  if (operands.size() > 1) {
+    text.clear();
+    for (size_t i = 1; i < operands.size(); i++) {
+      std::string content;
+      int error = SimShellReadFile(operands[i], &content);
+      if (error != 0) {
+        call.errors += ErrorText("grep", operands[i], error);
+        status = 2;
+      }
+      text += content;
+    }
+  }
+  bool matched = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if ((regexec(&pattern, line.c_str(), 0, nullptr, 0) == 0) != invert) {
+      matched = true;
+      if (!quiet) call.output += line + "\n";
+    }
+  }
+  regfree(&pattern);
+  return matched ? 0 : status;
+}
+
+// The network is not simulated: configuring an interface always succeeds.
+int Ifconfig(SimShellCall&) { return 0; }
+
 int True(SimShellCall&) { return 0; }
 int False(SimShellCall&) { return 1; }
 
@@ -178,9 +247,23 @@ int False(SimShellCall&) { return 1; }
 
 const std::vector<SimShellCommandEntry>& SimShellCommands() {
   static const std::vector<SimShellCommandEntry> commands = {
-      {"cat", Cat},   {"rm", Rm},     {"uname", Uname}, {"ls", Ls},
-      {"[", Test},    {"test", Test}, {"mkdir", Mkdir}, {"chmod", Chmod},
-      {"echo", Echo}, {"true", True}, {"false", False},
+      {"cat", Cat},
+      {"rm", Rm},
+      {"uname", Uname},
+      {"ls", Ls},
+      {"[", Test},
+      {"test", Test},
+      {"mkdir", Mkdir},
+      {"chmod", Chmod},
+      {"echo", Echo},
+      {"true", True},
+      {"false", False},
+      {"grep", Grep},
+      {"mount", SimShellMount},
+      {"umount", SimShellUmount},
+      {"df", SimShellDf},
+      {"ifconfig", Ifconfig},
+      {"/sbin/ifconfig", Ifconfig},
   };
   return commands;
 }

@@ -32,6 +32,9 @@ struct SimOptions {
   int64_t fbLineLength = 720;  // the framebuffer's line_length
   int64_t fbMemory = -1;       // its smem_len; never below line length x 576, the default
   int64_t fbDepth = 8;         // the bits_per_pixel it reports after a mode set
+  int64_t nfsDelayMs = 3000;   // a background NFS mount shows its share this much later
+  // The files at or below each path may grow by at most that many bytes in all.
+  std::vector<std::pair<std::string, int64_t>> diskLimits;
   int terminalFd = -1;  // a host descriptor (a test's pseudo-terminal) the program gets as its
                         // standard input; -1: none, terminal calls then fail with ENOTTY
   int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls

@@ -48,6 +48,8 @@ TEST_F(Shell, CommandLinesGiveTheShellsResults) {
       {"false && echo skipped || echo third > /tmp/chain", 0, "/tmp/chain", "third\n"},
       {"cat /proc/bus/dreambox | cat > /tmp/pipe", 0, "/tmp/pipe", "DM7020\n"},
       {"echo 'a  b' \"c d\" > /tmp/quotes", 0, "/tmp/quotes", "a  b c d\n"},
+      {"echo 'x;reboot' 'q'\\''uote' '$(id)' > /tmp/hostile", 0, "/tmp/hostile",
+       "x;reboot q'uote $(id)\n"},
       {"echo one > /tmp/old", 0, "/tmp/old", "one\n"},
       {"echo two >> /tmp/old", 0, "/tmp/old", "one\ntwo\n"},
       {"false &", 0, nullptr, nullptr},
@@ -76,17 +78,22 @@ TEST_F(Shell, RemovesByPatternAndKeepsQuotedPatternsLiteral) {
   root_.Write("/tmp/rc0", "");
   root_.Write("/tmp/rcf", "");
   root_.Write("/tmp/db.tmp", "");
+  root_.Write("/tmp/a*b1", "");
+  root_.Write("/tmp/axb2", "");
   Start();
   EXPECT_EQ(SysShell("rm -f /hdd/epg.dat*"), 0);
   EXPECT_EQ(SysShell("rm -f /tmp/rc*"), 0);
   EXPECT_EQ(SysShell("rm -f '/hdd/epgX*'"), 0);
   EXPECT_EQ(SysShell("rm -f /nowhere/none*"), 0);
+  EXPECT_EQ(SysShell("rm -f /tmp/'a*'b*"), 0);
   EXPECT_FALSE(root_.Exists("/hdd/epg.dat"));
   EXPECT_FALSE(root_.Exists("/hdd/epg.dat.1"));
   EXPECT_TRUE(root_.Exists("/hdd/epgXdat"));
   EXPECT_FALSE(root_.Exists("/tmp/rc0"));
   EXPECT_FALSE(root_.Exists("/tmp/rcf"));
   EXPECT_TRUE(root_.Exists("/tmp/db.tmp"));
+  EXPECT_FALSE(root_.Exists("/tmp/a*b1"));
+  EXPECT_TRUE(root_.Exists("/tmp/axb2"));
 }
 
 TEST_F(Shell, ReadOnlyPlacesRefuseRedirectsAndRemovals) {

@@ -17,10 +17,29 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
   SimOptions options;
   std::vector<std::string> program;
   std::string error;
-  ASSERT_TRUE(SimParseCommandLine(
-      {"--root", "/r", "--log", "/l", "--absent", "/dev/fb/0", "--fail", "/dev/fb/0:0x4601",
-       "--fail", "/dev/fb/0:mmap", "--readonly", "/tmp", "--alloc-limit", "1000", "--", "-v"},
-      &options, &program, &error))
+  ASSERT_TRUE(SimParseCommandLine({"--root",
+                                   "/r",
+                                   "--log",
+                                   "/l",
+                                   "--absent",
+                                   "/dev/fb/0",
+                                   "--fail",
+                                   "/dev/fb/0:0x4601",
+                                   "--fail",
+                                   "/dev/fb/0:mmap",
+                                   "--readonly",
+                                   "/tmp",
+                                   "--alloc-limit",
+                                   "1000",
+                                   "--nfs-delay",
+                                   "500",
+                                   "--disk-limit",
+                                   "/tmp:100",
+                                   "--disk-limit",
+                                   "/hdd:8589934592",
+                                   "--",
+                                   "-v"},
+                                  &options, &program, &error))
       << error;
   EXPECT_EQ(options.root, "/r");
   EXPECT_EQ(options.logPath, "/l");
@@ -31,6 +50,10 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
   EXPECT_EQ(options.fail[1].second, "mmap");
   EXPECT_EQ(options.readonly, std::vector<std::string>{"/tmp"});
   EXPECT_EQ(options.allocLimit, 1000);
+  EXPECT_EQ(options.nfsDelayMs, 500);
+  const std::vector<std::pair<std::string, int64_t>> limits = {{"/tmp", 100},
+                                                               {"/hdd", 8589934592LL}};
+  EXPECT_EQ(options.diskLimits, limits);
   EXPECT_EQ(program, (std::vector<std::string>{"tarvo", "-v"}));
 }
 
@@ -42,6 +65,14 @@ TEST(SimCommandLine, RejectsWhatItCannotRun) {
       {"--root", "/r", "--fail", "/dev/fb/0"},
       {"--root", "/r", "--alloc-limit", "many"},
       {"--root", "/r", "--frobnicate"},
+      {"--root", "/r", "--nfs-delay"},
+      {"--root", "/r", "--nfs-delay", "-1"},
+      {"--root", "/r", "--nfs-delay", "3s"},
+      {"--root", "/r", "--disk-limit", "/tmp"},
+      {"--root", "/r", "--disk-limit", "tmp:5"},
+      {"--root", "/r", "--disk-limit", "/tmp:-3"},
+      {"--root", "/r", "--disk-limit", "/tmp:"},
+      {"--root", "/r", "--disk-limit", "/tmp:99999999999999999999"},
   };
   for (const auto& args : bad) {
     SimOptions options;

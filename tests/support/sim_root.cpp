@@ -46,6 +46,18 @@ bool SimRoot::Exists(const std::string& path) const {
   return lstat(Host(path).c_str(), &st) == 0;
 }
 
+std::string SimRoot::Medium(const std::string& device, int64_t sizeKiB) const {
+  MakeDir(device);
+  if (sizeKiB >= 0) Write(device + ".size", std::to_string(sizeKiB) + "\n");
+  return device;
+}
+
+std::string SimRoot::NfsShare(const std::string& server, const std::string& exportPath) const {
+  std::string path = "/net/" + server + "/" + exportPath;
+  MakeDir(path);
+  return path;
+}
+
 std::string SimRoot::Read(const std::string& path) const { return ReadHost(Host(path)); }
 
 std::string SimRoot::ReadHost(const std::string& hostPath) {

@@ -1,6 +1,7 @@
 // A throw-away receiver root for one test, and a run of the program on it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ class SimRoot {
   bool Exists(const std::string& path) const;
   std::string Read(const std::string& path) const;
   unsigned Mode(const std::string& path) const;  // permission bits
+  // A block device whose medium is an empty directory, such as
+  // "/dev/ide/host0/bus0/target0/lun0/disc"; its size file when sizeKiB >= 0.
+  // Files on the medium go below the returned receiver path.
+  std::string Medium(const std::string& device, int64_t sizeKiB = -1) const;
+  // An NFS share SERVER:/EXPORT; files on it go below the returned receiver path.
+  std::string NfsShare(const std::string& server, const std::string& exportPath) const;
   static std::string ReadHost(const std::string& hostPath);
 
   // Options with this root; tests add faults to them.

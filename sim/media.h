@@ -1,0 +1,20 @@
+// Block devices, NFS shares and the mount table of the simulated receiver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/shell.h"
+
+// Media without a size file beside their directory have this many KiB.
+inline constexpr int64_t kSimDefaultMediumKiB = 1000000;
+// The root file system: the receiver's flash.
+inline constexpr int64_t kSimRootKiB = 32768;
+
+// The size in KiB of the file system that holds a resolved receiver path.
+int64_t SimFileSystemKiB(const std::string& resolvedPath);
+
+// The shell's mount, umount and df.
+int SimShellMount(SimShellCall& call);
+int SimShellUmount(SimShellCall& call);
+int SimShellDf(SimShellCall& call);
