@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fb/framebuffer.h"
+#include "fb/snapshot.h"
 #include "input/rc.h"
 #include "input/wait_key.h"
 #include "platform/platform.h"
@@ -19,6 +21,7 @@
 #include "sim/remote.h"
 #include "sim/sim.h"
 #include "tests/support/fb_machine.h"
+#include "tests/support/sim_root.h"
 #include "widgets/pig.h"
 
 namespace {
@@ -301,6 +304,48 @@ TEST_F(HideTest, ScreenThatIsNotReadyIsLeftAlone) {
     }
     PigReset();
   }
+}
+
+// The hide key in the boot menu, as tarvo-sim --shots shows it: the menu, the
+// television picture alone, the same menu again; a snapshot taken while hidden is
+// of an all-transparent screen.
+TEST(HideInTheMenu, ShotsShowTheMenuGoneAndBack) {
+  SimRoot root;
+  root.Write("/proc/bus/dreambox", "type=DM7020\n");
+  root.Write("/usr/bin/tarvo.cfg", "1.9\nimg-a\nimg-a\nyes\nno\nno\nno\nno\n");
+  root.MakeDir("/hdd/tarvo/img-a/sbin");
+  root.MakeDir("/var/tmp");
+  SimOptions options = root.Options();
+  std::string error;
+  ASSERT_TRUE(SimParseKeys("1000:hide,2000:hide,3000:ok", &options.keys, &error)) << error;
+  options.shotsDir = root.Dir() + "/shots";
+  options.snapshotAtMs = 1500;
+  frames.clear();
+  SimSetShotWriter(KeepFrame);
+  SimSetSnapshotHook(FBSnapshot);
+  EXPECT_EQ(RunTarvo(options), 255);
+  SimSetShotWriter(nullptr);
+  SimSetSnapshotHook(nullptr);
+
+  auto hidden = [](const std::vector<uint8_t>& frame) {
+    for (size_t i = 3; i < frame.size(); i += 4) {
+      if (frame[i] != 0) return false;
+    }
+    return true;
+  };
+  size_t at = 0;
+  while (at < frames.size() && !hidden(frames[at])) at++;
+  ASSERT_LT(at, frames.size()) << "no shot of the hidden screen";
+  ASSERT_GE(at, 1u);
+  ASSERT_LT(at + 1, frames.size());
+  EXPECT_FALSE(hidden(frames[at - 1]));
+  EXPECT_EQ(frames[at + 1], frames[at - 1]) << "the menu comes back as it was";
+
+  std::vector<std::string> events = LogEvents();
+  EXPECT_NE(std::find(events.begin(), events.end(), "snapshot 0"), events.end());
+  std::string xpm = root.Read("/var/tmp/screen.xpm");
+  EXPECT_NE(xpm.find("\"  720    576   256    2\""), std::string::npos);
+  EXPECT_NE(xpm.find(",\n\"" + std::string(1440, 'A') + "\" };\n"), std::string::npos);
 }
 
 }  // namespace

@@ -188,6 +188,29 @@ TEST_F(SnapshotTest, ScreenThatIsNotReadyGivesNoFile) {
   }
 }
 
+// A full disk cuts the file where the room ends; the result says so, and what was
+// written stays. Room for exactly the file is no failure.
+TEST_F(SnapshotTest, FullDiskIsAFailure) {
+  StartWithVarTmp();
+  Snap();
+  const std::string whole = root_.Read(kFile);
+  struct Case {
+    int64_t room;
+    int32_t result;
+  };
+  for (const Case& c :
+       {Case{10, -1}, Case{5000, -1}, Case{static_cast<int64_t>(whole.size()) - 1, -1},
+        Case{static_cast<int64_t>(whole.size()), 0}}) {
+    SCOPED_TRACE(c.room);
+    ASSERT_EQ(unlink(root_.Host(kFile).c_str()), 0);
+    SimOptions options = Options();
+    options.diskLimits.emplace_back("/var/tmp", c.room);
+    StartWithVarTmp(options);
+    EXPECT_EQ(FBSnapshot(), c.result);
+    EXPECT_EQ(root_.Read(kFile), whole.substr(0, static_cast<size_t>(c.room)));
+  }
+}
+
 TEST_F(SnapshotTest, FileThatCannotBeCreated) {
   SimOptions options = Options();
   options.readonly.push_back("/var/tmp");
