@@ -7,7 +7,10 @@
 # links it static against musl and libgcc alone.
 
 set(TARVO_MUSL_PREFIX "" CACHE PATH "musl installation for the receiver (empty: tools/musl.sh)")
-if(NOT TARVO_MUSL_PREFIX)
+set(musl_prefix "${TARVO_MUSL_PREFIX}")
+if(NOT musl_prefix)
+  # Run at every configure: it takes a moment when the cache has the build,
+  # and a changed compiler or flag gets a build of its own.
   execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/tools/musl.sh
                   OUTPUT_VARIABLE musl_output RESULT_VARIABLE musl_failed)
   if(musl_failed)
@@ -15,13 +18,11 @@ if(NOT TARVO_MUSL_PREFIX)
   endif()
   string(STRIP "${musl_output}" musl_output)
   string(REGEX REPLACE ".*\n" "" musl_prefix "${musl_output}")
-  set(TARVO_MUSL_PREFIX "${musl_prefix}" CACHE PATH
-      "musl installation for the receiver (empty: tools/musl.sh)" FORCE)
 endif()
-if(NOT EXISTS ${TARVO_MUSL_PREFIX}/lib/musl-gcc.specs)
-  message(FATAL_ERROR "no musl in ${TARVO_MUSL_PREFIX}")
+if(NOT EXISTS ${musl_prefix}/lib/musl-gcc.specs)
+  message(FATAL_ERROR "no musl in ${musl_prefix}")
 endif()
-message(STATUS "musl: ${TARVO_MUSL_PREFIX}")
+message(STATUS "musl: ${musl_prefix}")
 
 # libstdc++'s own directories first (SHELL: keeps CMake from merging the
 # repeated -isystem): its <cstdlib> and friends find the C
@@ -36,7 +37,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 set(TARVO_MUSL_COMPILE_FLAGS
-    -nostdinc ${musl_cxx_includes} "SHELL:-isystem ${TARVO_MUSL_PREFIX}/include"
+    -nostdinc ${musl_cxx_includes} "SHELL:-isystem ${musl_prefix}/include"
     "SHELL:-isystem ${gcc_include}"
     # musl refuses the compiler's default 128-bit long double.
     -mlong-double-64
@@ -46,7 +47,7 @@ set(TARVO_MUSL_COMPILE_FLAGS
 # -nodefaultlibs keeps the glibc-built libstdc++ out: a product symbol that
 # needs it fails the link instead of dragging glibc's assumptions in.
 set(TARVO_MUSL_LINK_FLAGS
-    -specs=${TARVO_MUSL_PREFIX}/lib/musl-gcc.specs -static -no-pie -nodefaultlibs -s
+    -specs=${musl_prefix}/lib/musl-gcc.specs -static -no-pie -nodefaultlibs -s
     -Wl,--gc-sections
     # The receivers' kernels use 4 KiB pages; the 64 KiB default alignment
     # would pad the file by most of that.
