@@ -17,6 +17,8 @@ target=powerpc-linux-gnu
 # Debian's cross compiler defaults to a 128-bit long double, which musl
 # refuses; everything linked with this musl needs the same flag.
 cflags="-mlong-double-64"
+options=(--target=$target CROSS_COMPILE=$target- CC=$target-gcc --disable-shared
+         --enable-wrapper=gcc)
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 uapi=/usr/$target/include
 
@@ -24,8 +26,8 @@ bash "$here/setup.sh" dpkg-dev make gcc-$target linux-libc-dev-powerpc-cross \
   debian-archive-keyring >&2
 
 uapi_version=$(dpkg-query -W -f='${Version}' linux-libc-dev-powerpc-cross)
-compiler=$($target-gcc -dumpfullversion)
-key=$(printf '%s\n' "$cflags" "$compiler" "$uapi_version" | sha256sum | cut -c1-12)
+compiler=$($target-gcc --version | sed -n 1p)
+key=$(printf '%s\n' "$cflags" "${options[*]}" "$compiler" "$uapi_version" | sha256sum | cut -c1-12)
 root=${TARVO_CACHE:-/var/cache/tarvo}
 prefix=$root/musl-$version-$target-$key
 
@@ -41,7 +43,7 @@ if [ ! -x "$prefix/bin/musl-gcc" ]; then
   # Source list: the machine's own Debian mirror and release, as deb-src.
   . /etc/os-release
   mirror=$(apt-get indextargets --no-release-info --format '$(TARGET_OF) $(RELEASE) $(REPO_URI)' |
-    awk -v c="$VERSION_CODENAME" '$1 == "deb" && $2 == c { print $3; exit }')
+    awk -v c="$VERSION_CODENAME" '$1 == "deb" && $2 == c && !seen++ { print $3 }')
   if [ -z "$mirror" ]; then
     echo "musl.sh: no Debian $VERSION_CODENAME source in the apt configuration" >&2
     exit 1
@@ -65,8 +67,7 @@ EOF
   src=$(find "$work/source" -mindepth 1 -maxdepth 1 -type d -name 'musl-*')
   stage=$work/stage
   (cd "$src" &&
-    ./configure --target=$target CROSS_COMPILE=$target- CC=$target-gcc \
-      CFLAGS="$cflags" --prefix="$prefix" --disable-shared --enable-wrapper=gcc &&
+    ./configure "${options[@]}" CFLAGS="$cflags" --prefix="$prefix" &&
     make -j"$(nproc)" &&
     make install DESTDIR="$stage") >&2
   cp -a "$uapi"/{asm,asm-generic,drm,linux,misc,mtd,rdma,scsi,sound,video,xen} \
