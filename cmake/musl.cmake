@@ -24,9 +24,9 @@ if(NOT EXISTS ${musl_prefix}/lib/musl-gcc.specs)
 endif()
 message(STATUS "musl: ${musl_prefix}")
 
-# libstdc++'s own directories first (SHELL: keeps CMake from merging the
-# repeated -isystem): its <cstdlib> and friends find the C
+# libstdc++'s own directories first: its <cstdlib> and friends find the C
 # headers with #include_next, which must land in musl's, not glibc's.
+# (SHELL: keeps CMake from merging the repeated -isystem.)
 set(musl_cxx_includes "")
 foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
   if(dir MATCHES "/c\\+\\+/")
