@@ -229,3 +229,12 @@ int SimRemoteOpenCount() {
   for (const SimOpenFile& f : Machine().files) count += f.used && f.device == remote;
   return count;
 }
+
+int SimRemoteFileFlags() {
+  SimDevice* remote = Remote();
+  int flags = -1;
+  for (const SimOpenFile& f : Machine().files) {
+    if (f.used && f.device == remote) flags = f.statusFlags;
+  }
+  return flags;
+}

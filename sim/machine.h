@@ -16,6 +16,7 @@ struct SimOpenFile {
   int hostFd = -1;
   std::string path;      // as the program opened it
   std::string resolved;  // the receiver path it reached, for ordinary files
+  int statusFlags = 0;   // as F_GETFL would report them
 };
 
 // A medium or NFS share mounted on a directory of the receiver.
@@ -38,6 +39,7 @@ struct SimMachine {
   std::vector<SimOpenFile> files;   // indexed by descriptor
   std::vector<SimMount> mounts;     // in the order they were made
   std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
+  bool snapshotTaken = false;       // --snapshot-at fires once
 };
 
 SimMachine& Machine();

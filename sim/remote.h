@@ -15,3 +15,5 @@ void SimRemoteInject(const std::vector<uint8_t>& bytes);
 void SimRemoteFailNextRead(int error);
 // Descriptors open on the device.
 int SimRemoteOpenCount();
+// The file status flags (as F_GETFL) of the latest descriptor open on the device; -1: none.
+int SimRemoteFileFlags();

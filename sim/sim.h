@@ -35,6 +35,10 @@ struct SimOptions {
   int64_t nfsDelayMs = 3000;   // a background NFS mount shows its share this much later
   // The files at or below each path may grow by at most that many bytes in all.
   std::vector<std::pair<std::string, int64_t>> diskLimits;
+  int terminalFd = -1;  // a host descriptor (a test's pseudo-terminal) the program gets as its
+                        // standard input; -1: none, terminal calls then fail with ENOTTY
+  int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls
+                              // the snapshot hook; -1: never
 };
 
 using SimEntry = int (*)(int argc, char** argv);
@@ -44,6 +48,10 @@ using SimEntry = int (*)(int argc, char** argv);
 using SimShotWriter = bool (*)(const std::string& path, const uint8_t* rgba, int width, int height);
 // tarvo-sim installs its PNG writer; without a writer no shot is taken.
 void SimSetShotWriter(SimShotWriter writer);
+
+// The program's screen snapshot, 0 or -1; tarvo-sim installs it for --snapshot-at.
+using SimSnapshotHook = int (*)();
+void SimSetSnapshotHook(SimSnapshotHook hook);
 
 // Sets up a fresh machine: clock 0, empty log, new devices, no open files.
 // Returns false (with a message in *error) when the root is unusable.
