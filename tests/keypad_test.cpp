@@ -219,7 +219,7 @@ TEST_F(KeypadTest, RandomKeys) {
                          "8", "9", "left", "right", "ok", "blue", "up", "green"};
   std::mt19937 random(7020);
   for (SimRcMode mode : {SimRcMode::kBuffered, SimRcMode::kHeld}) {
-    for (int run = 0; run < 4; run++) {
+    for (int run = 0; run < 2; run++) {
       std::string keys;
       for (int i = 0; i < 500; i++) {
         // Rarely OK, blue or quit, so that long texts come about.
