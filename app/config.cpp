@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/durable_file.h"
 #include "app/text_line.h"
 #include "platform/platform.h"
 
@@ -60,29 +61,6 @@ bool ResolveLinks(const char* path, char* resolved) {
   return false;
 }
 
-bool WriteAll(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t n = SysWrite(fd, text, length);
-    if (n <= 0) return false;
-    text += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Makes the rename itself survive a power cut; not every file system allows it.
-void SyncDirectoryOf(const char* path) {
-  char dir[kPathSize];
-  snprintf(dir, sizeof dir, "%s", path);
-  char* slash = strrchr(dir, '/');
-  if (slash == nullptr) return;
-  slash[slash == dir ? 1 : 0] = 0;
-  int fd = SysOpen(dir, O_RDONLY);
-  if (fd < 0) return;
-  SysFsync(fd);
-  SysClose(fd);
-}
-
 }  // namespace
 
 void BootSettingsReset() { memset(&bootSettings, 0, sizeof bootSettings); }
@@ -127,16 +105,5 @@ void ConfigSave(const char* path) {
   SysFileStatus old;
   if (SysStat(target, &old) == 0) permissions = old.mode & 07777;
 
-  SysUnlink(temporary);  // a leftover of a cut save
-  int fd = SysOpen(temporary, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) return;
-  bool stored = WriteAll(fd, text, static_cast<size_t>(length)) && SysFsync(fd) == 0;
-  if (SysClose(fd) != 0) stored = false;
-  if (stored) stored = SysChmod(temporary, permissions) == 0;
-  if (stored) stored = SysRename(temporary, target) == 0;
-  if (!stored) {
-    SysUnlink(temporary);
-    return;
-  }
-  SyncDirectoryOf(target);
+  ReplaceFile(target, temporary, text, static_cast<size_t>(length), permissions);
 }

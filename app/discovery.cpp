@@ -1,5 +1,180 @@
 #include "app/discovery.h"
 
-// Until media discovery lands the screen is never taken over, so every run
-// boots the flash firmware.
-int Discover() { return 0; }
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/boot_entries.h"
+#include "app/boot_model.h"
+#include "app/config.h"
+#include "app/shell_quote.h"
+#include "app/text_line.h"
+#include "fb/draw.h"
+#include "fb/framebuffer.h"
+#include "fb/text.h"
+#include "input/keys.h"
+#include "input/wait_key.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kScreenWidth = 720;
+constexpr int kScreenHeight = 576;
+constexpr int kBlack = 1;
+constexpr int kLightGrey = 2;
+constexpr int kRed = 3;
+// The model line's first five characters are a prefix the label leaves out.
+constexpr size_t kModelPrefixLength = 5;
+// A card larger than this in the CompactFlash slot is really a hard disk.
+constexpr int64_t kLargestCardKiB = 20000000;
+constexpr int kNfsAttempts = 14;
+constexpr int kNfsAttemptTicks = 100;
+constexpr int kNfsNotFoundTicks = 500;
+constexpr int kMessageX = 300;
+constexpr int kMessageY = 256;
+constexpr int kMessageHeight = 42;
+
+// Reads a listing of one medium's tarvo folder into the next slots. Returns
+// whether the listing file opened, which is what makes the medium found.
+int32_t ReadListing(const char* listingPath) {
+  SysFile* file = SysFopen(listingPath, "r");
+  if (file == nullptr) return 0;
+  BootEntryTable& t = bootEntries;
+  // One byte more than an entry holds, so that a longer name shows as too long.
+  char line[kBootEntryNameLength + 2];
+  while (ReadTextLine(file, line, sizeof line)) {
+    size_t length = StripControl(line);
+    // A name cut to fit or at a control byte would name another folder.
+    if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
+    if (t.lastIndex >= kBootEntryLastSlot) continue;
+    t.lastIndex++;
+    memcpy(t.entries[t.lastIndex], line, length + 1);
+    if (strcmp(line, bootSettings.imageName) == 0) t.defaultIndex = t.lastIndex;
+  }
+  SysFclose(file);
+  return 1;
+}
+
+void NameFlashEntry() {
+  char version[kBootEntryNameLength + 1] = "";
+  SysShell("uname -r > /tmp/rcf");
+  SysFile* file = SysFopen("/tmp/rcf", "r");
+  if (file != nullptr) {
+    if (!ReadTextLine(file, version, sizeof version)) version[0] = 0;
+    StripControl(version);
+    if (strcmp(version, "2.4.20") == 0) skipPicture = 1;
+  }
+  const char* model = strlen(modelLine) >= kModelPrefixLength ? modelLine + kModelPrefixLength : "";
+  char label[kModelLineSize + sizeof version + 16];
+  snprintf(label, sizeof label, "%s FlashImage %s", model, version);
+  CopyField(bootEntries.entries[0], kBootEntryNameLength, label);
+  if (file != nullptr) SysFclose(file);
+}
+
+// On models other than the DM7020 the CompactFlash position may hold a hard
+// disk. Returns whether it does (and then it has been unmounted from /mnt/cf).
+int CompactFlashIsDisk() {
+  if (SysShell("df | grep /cf") != 0) return 0;
+  SysFsStatus fs;
+  if (SysStatfs("/mnt/cf", &fs) != 0) return 0;
+  int64_t bytes = 0;
+  int64_t kib = INT64_MAX;
+  if (!__builtin_mul_overflow(fs.blockSize, fs.blocks, &bytes) && bytes <= INT64_MAX - 512) {
+    kib = (bytes + 512) / 1024;
+  }
+  int isDisk = 0;
+  if (kib > kLargestCardKiB) {
+    isDisk = 1;
+    SysShell("umount /mnt/cf");
+  }
+  SysShell("umount /hdd");
+  return isDisk;
+}
+
+// A value that begins with "-" would reach mount or ifconfig as an option.
+bool UsableNetworkValue(const char* value) { return value[0] != '-'; }
+
+bool NfsWanted() {
+  const BootSettings& s = bootSettings;
+  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsExport) &&
+         UsableNetworkValue(s.nfsServer) && UsableNetworkValue(s.boxAddress);
+}
+
+void SearchNfs() {
+  const BootSettings& s = bootSettings;
+  FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kLightGrey, 0);
+
+  char address[QuotedSize(sizeof s.boxAddress)];
+  char server[QuotedSize(sizeof s.nfsServer)];
+  char exported[QuotedSize(sizeof s.nfsExport)];
+  ShellQuote(s.boxAddress, address, sizeof address);
+  ShellQuote(s.nfsServer, server, sizeof server);
+  ShellQuote(s.nfsExport, exported, sizeof exported);
+  char command[sizeof address + sizeof server + sizeof exported + 96];
+  snprintf(command, sizeof command, "/sbin/ifconfig eth0 %s up", address);
+  SysShell(command);
+  SysShell("mkdir /mnt/nfs");
+  snprintf(command, sizeof command,
+           "mount -t nfs %s:/%s /mnt/nfs -o rw,nolock,rsize=8192,wsize=8192 &", server, exported);
+  SysShell(command);
+
+  // The mount runs in the background, so an unreachable server never blocks the boot.
+  for (int attempt = 0; attempt < kNfsAttempts; attempt++) {
+    if (SysShell("df | grep /nfs") == 0) break;
+    if (WaitKey(kNfsAttemptTicks, RC_RED) == RC_RED) break;
+  }
+
+  SysShell("[ -d /mnt/nfs/tarvo ] && ls -1 /mnt/nfs/tarvo > /tmp/rc2");
+  bootEntries.nfsFound = ReadListing("/tmp/rc2");
+  if (!bootEntries.nfsFound) {
+    FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
+    FBDrawText(kMessageX, kMessageY, kMessageHeight, "NFS not found.", kRed, 0);
+    WaitKey(kNfsNotFoundTicks, RC_RED);
+  }
+  FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
+}
+
+}  // namespace
+
+int Discover() {
+  if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return 0;
+  FBSetColor(0, 0, 0, 0);
+  BootEntryTable& t = bootEntries;
+  NameFlashEntry();
+
+  char command[160];
+  snprintf(command, sizeof command,
+           "mount /dev/ide/host%d/bus0/target0/lun0/disc /mnt/cf || "
+           "mount /dev/ide/host%d/bus0/target0/lun0/part1 /mnt/cf",
+           BoxModel, BoxModel);
+  SysShell(command);
+  int cfIsDisk = BoxModel == 0 ? CompactFlashIsDisk() : 0;
+  if (!cfIsDisk) {
+    SysShell("[ -d /mnt/cf/tarvo ] && ls -1 /mnt/cf/tarvo > /tmp/rc4");
+    t.cfFound = ReadListing("/tmp/rc4");
+  }
+
+  t.usbStart = t.lastIndex + 1;
+  SysShell(
+      "mount /dev/scsi/host0/bus0/target0/lun0/disc /mnt/usb || "
+      "mount /dev/scsi/host0/bus0/target0/lun0/part1 /mnt/usb");
+  SysShell("[ -d /mnt/usb/tarvo ] && ls -1 /mnt/usb/tarvo > /tmp/rc0");
+  t.usbFound = ReadListing("/tmp/rc0");
+
+  t.hddStart = t.lastIndex + 1;
+  // The hard disk is the first IDE target unless the CompactFlash slot took that place.
+  int target = BoxModel == 1 || cfIsDisk ? 0 : 1;
+  snprintf(command, sizeof command,
+           "mount /dev/ide/host0/bus0/target%d/lun0/disc /hdd || "
+           "mount /dev/ide/host0/bus0/target%d/lun0/part1 /hdd",
+           target, target);
+  SysShell(command);
+  SysShell("[ -d /hdd/tarvo ] && ls -1 /hdd/tarvo > /tmp/rc1");
+  t.hddFound = ReadListing("/tmp/rc1");
+
+  t.nfsStart = t.lastIndex + 1;
+  if (NfsWanted()) SearchNfs();
+
+  SysShell("rm -f /tmp/rc*");
+  return 1;
+}

@@ -1,8 +1,11 @@
 #include "app/entry.h"
 
+#include "app/boot_entries.h"
 #include "app/boot_model.h"
 #include "app/config.h"
 #include "app/discovery.h"
+#include "app/menu.h"
+#include "app/start_script.h"
 #include "app/text_line.h"
 #include "app/video_output.h"
 #include "fb/framebuffer.h"
@@ -12,6 +15,7 @@
 void TarvoReset() {
   BootModelReset();
   BootSettingsReset();
+  BootEntryTableReset();
   InputStateReset();
   FBStateReset();
 }
@@ -28,14 +32,16 @@ int TarvoMain(int argc, char** argv) {
   RcOpen(-1);
   ConfigLoad(configPath);
 
-  // A taken-over screen leads to the menu once it lands; until then every
-  // boot selects the flash entry, which is recorded as "FlashImage".
-  Discover();
-  CopyField(bootSettings.imageName, sizeof bootSettings.imageName - 1, "FlashImage");
+  int32_t selected = 0;
+  if (Discover()) selected = RunMenu();
+
+  const char* name = selected > 0 ? bootEntries.entries[selected] : "FlashImage";
+  CopyField(bootSettings.imageName, sizeof bootSettings.imageName - 1, name);
   StripControl(bootSettings.imageName);
   SysShell("rm -f /hdd/epg.dat*");
   ConfigSave(configPath);
 
+  if (selected > 0) return HandOff(selected);
   RcClose();
   return 0;
 }

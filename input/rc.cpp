@@ -8,7 +8,7 @@
 
 namespace {
 
-// The remote-control driver's own request: 0 with the integer 1.
+// The remote-control driver's own request: 0, with the integer 1 passed by value.
 constexpr uint32_t kRcRequestSetup = 0;
 // One read of this size empties what the driver holds.
 constexpr int kRcReadBytes = 32;
@@ -44,8 +44,7 @@ int32_t RcOpen(int32_t fd) {
       return kbFd;
     }
     SysSetFileFlags(rcFd, O_NONBLOCK);
-    int on = 1;
-    SysIoctlInt(rcFd, kRcRequestSetup, &on);
+    SysIoctlValue(rcFd, kRcRequestSetup, 1);
   } else {
     // The descriptor's driver was set up by the caller who opened it.
     rcAdopted = 1;

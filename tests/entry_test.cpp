@@ -41,7 +41,8 @@ void LayOut(const SimRoot& root, const char* model) {
   root.MakeDir("/var/tuxbox/plugins");
 }
 
-// The events between the model file copy and the EPG removal.
+// The device requests between two events, the framebuffer's left out: the
+// video outputs and the remote control are set up before discovery starts.
 std::vector<std::string> EventsBetween(const std::string& first, const std::string& last) {
   std::vector<std::string> events = LogEvents();
   auto from = std::find(events.begin(), events.end(), first);
@@ -49,7 +50,9 @@ std::vector<std::string> EventsBetween(const std::string& first, const std::stri
   if (from == events.end() || to == events.end() || to < from) return {};
   std::vector<std::string> between;
   for (auto it = from + 1; it != to; ++it) {
-    if (it->rfind("ioctl ", 0) == 0) between.push_back(*it);
+    if (it->rfind("ioctl ", 0) == 0 && it->rfind("ioctl /dev/fb/0 ", 0) != 0) {
+      between.push_back(*it);
+    }
   }
   return between;
 }

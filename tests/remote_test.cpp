@@ -230,7 +230,7 @@ TEST_F(RcOpenTest, OwnDeviceGetsItsRequestAndIsDrained) {
   const std::vector<SimRequest>& requests = SimFindDevice("/dev/dbox/rc0")->requests;
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].request, 0u);
-  EXPECT_EQ(requests[0].kind, SimArgKind::kInt);
+  EXPECT_EQ(requests[0].kind, SimArgKind::kValue) << "the driver wants the value, not an address";
   EXPECT_EQ(requests[0].value, 1);
   EXPECT_EQ(EventsAbout("/dev/dbox/rc0"),
             (std::vector<std::string>{"ioctl /dev/dbox/rc0 0x0 1", "read /dev/dbox/rc0 2 5c0f"}));

@@ -210,7 +210,7 @@ TEST(SimCommandLine, KeysAndRcMode) {
 
 // The boot flow with a key scripted: the remote is set up and nothing after it
 // talks to a device.
-TEST(SimRemoteBoot, RemoteRequestIsTheLastOne) {
+TEST(SimRemoteBoot, RemoteIsSetUpLastBeforeDiscovery) {
   SimRoot root;
   root.Write("/proc/bus/dreambox", "DM7020\n");
   SimOptions options;
@@ -222,7 +222,8 @@ TEST(SimRemoteBoot, RemoteRequestIsTheLastOne) {
   EXPECT_EQ(RunTarvo(options, programArgs), 0);
   std::string lastIoctl;
   for (const std::string& e : LogEvents()) {
-    if (e.rfind("ioctl ", 0) == 0) lastIoctl = e;
+    if (e == "sh uname -r > /tmp/rcf") break;
+    if (e.rfind("ioctl ", 0) == 0 && e.rfind("ioctl /dev/fb/0 ", 0) != 0) lastIoctl = e;
   }
   EXPECT_EQ(lastIoctl, "ioctl /dev/dbox/rc0 0x0 1");
 }

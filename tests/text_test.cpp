@@ -110,7 +110,7 @@ TEST_F(TextTest, HeightsAbove132DrawTheDesignSizeInTheLowestRows) {
 }
 
 TEST_F(TextTest, BackgroundFillsTheCellTransparentKeepsIt) {
-  const int32_t width = FBDrawText(50, 100, 68, "Gemini 4.2", 2, 1);
+  const int32_t width = FBDrawText(50, 100, 68, "home-2025 4.2", 2, 1);
   ASSERT_GT(width, 0);
   EXPECT_EQ(ChangedOutside(50, 100, width, 68), 0);
   int ink = 0;
@@ -123,7 +123,7 @@ TEST_F(TextTest, BackgroundFillsTheCellTransparentKeepsIt) {
   ASSERT_GT(ink, 0);
   const std::vector<uint8_t> opaque = screen_;
   std::fill(screen_.begin(), screen_.end(), kUntouched);
-  EXPECT_EQ(FBDrawText(50, 100, 68, "Gemini 4.2", 2, 0), width);
+  EXPECT_EQ(FBDrawText(50, 100, 68, "home-2025 4.2", 2, 0), width);
   for (uint32_t i = 0; i < screen_.size(); ++i) {
     ASSERT_EQ(screen_[i], opaque[i] == 2 ? 2 : kUntouched) << i;
   }

@@ -1,0 +1,127 @@
+#include "app/boot_picture.h"
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/boot_model.h"
+#include "input/keys.h"
+#include "input/wait_key.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Requests of the DVB video decoder and of its stream input, as the receiver numbers them.
+constexpr uint32_t kVideoSelectSource = 0x80046F19;
+constexpr uint32_t kVideoClearBuffer = 0x20006F22;
+constexpr uint32_t kVideoPlay = 0x20006F16;
+constexpr uint32_t kVideoSetBlank = 0x80046F1A;
+constexpr uint32_t kInputSetAutoflush = 0x80046F02;
+constexpr long kSourceMemory = 1;
+
+constexpr size_t kSpareBytes = 100;
+// The receiver's size_t has 32 bits: a larger buffer cannot be asked for there.
+constexpr int64_t kLargestBuffer = UINT32_MAX;
+constexpr int kPathSize = 128;
+// Zero bytes after the picture push the still frame through the decoder's input.
+constexpr uint8_t kTrailer[128] = {};
+constexpr int kShowTicks = 750;
+
+int OpenPicture(const char* imageRoot) {
+  char path[kPathSize];
+  if (BoxModel == 1) {
+    snprintf(path, sizeof path, "%s/boot/bootlogo.mvi", imageRoot);
+    int fd = SysOpen(path, O_RDONLY);
+    if (fd >= 0) return fd;
+  }
+  snprintf(path, sizeof path, "%s/root/platform/kernel/bild", imageRoot);
+  return SysOpen(path, O_RDONLY);
+}
+
+// The whole file or nothing: a picture cut short would play garbage.
+bool ReadWhole(int fd, uint8_t* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = SysRead(fd, buffer + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return size > 0;
+}
+
+void WriteAll(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = SysWrite(fd, bytes, count);
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+void Request(int fd, uint32_t request, const char* label) {
+  if (SysIoctlNone(fd, request) < 0) SysPerror(label);
+}
+
+void Request(int fd, uint32_t request, long value, const char* label) {
+  if (SysIoctlValue(fd, request, value) < 0) SysPerror(label);
+}
+
+}  // namespace
+
+int ShowBootPicture(const char* imageRoot) {
+  int file = OpenPicture(imageRoot);
+  if (file < 0) return -1;
+  SysFileStatus status;
+  int64_t size = SysFstat(file, &status) == 0 ? status.size : -1;
+  if (size < 0) {
+    SysClose(file);
+    return -1;
+  }
+  uint8_t* picture = nullptr;
+  if (size <= kLargestBuffer - static_cast<int64_t>(kSpareBytes)) {
+    picture = static_cast<uint8_t*>(SysAlloc(static_cast<size_t>(size) + kSpareBytes));
+  }
+  if (picture == nullptr) {
+    SysPrintErr("No memory for I-Frame\n");
+    SysClose(file);
+    return -1;
+  }
+  bool whole = ReadWhole(file, picture, static_cast<size_t>(size));
+  SysClose(file);
+  if (!whole) {
+    SysFree(picture);
+    return -1;
+  }
+
+  int input = SysOpen("/dev/video", O_WRONLY);
+  if (input < 0) {
+    SysPerror("DevVideo");
+    SysFree(picture);
+    return -1;
+  }
+  int decoder = SysOpen("/dev/dvb/card0/video0", O_RDWR);
+  if (decoder < 0) {
+    SysPerror("Fdv");
+    SysClose(input);
+    SysFree(picture);
+    return -1;
+  }
+
+  Request(decoder, kVideoSelectSource, kSourceMemory, "vSELECT_SOURCE");
+  Request(decoder, kVideoClearBuffer, "vCLEAR_BUFFER");
+  Request(decoder, kVideoPlay, "vVIDEO_PLAY");
+  WriteAll(input, picture, static_cast<size_t>(size));
+  WriteAll(input, picture, static_cast<size_t>(size));
+  WriteAll(input, kTrailer, sizeof kTrailer);
+  Request(input, kInputSetAutoflush, 0, "vSET_AUTOFLUSH 0");
+  Request(decoder, kVideoSetBlank, 0, "vSET_BLANK");
+  Request(input, kInputSetAutoflush, 1, "vVIDEO_SET_AUTOFLUSH 1");
+
+  WaitKey(kShowTicks, RC_GREEN);
+
+  SysFree(picture);
+  SysClose(decoder);
+  SysClose(input);
+  return 0;
+}

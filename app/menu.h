@@ -1,0 +1,12 @@
+// The selection menu: the entries as a scrolling list of six rows, moved with
+// the remote control; OK or green boots the highlighted entry, six seconds
+// without a key boot it too.
+#pragma once
+
+#include <cstdint>
+
+// Runs on the screen discovery took over and gives it back when done, except
+// when the configuration switches the menu off: then the default entry is
+// returned at once and the screen stays as it is. Returns the selected index;
+// green also sets skipPicture.
+int32_t RunMenu();

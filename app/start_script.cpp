@@ -1,0 +1,82 @@
+#include "app/start_script.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/boot_entries.h"
+#include "app/boot_model.h"
+#include "app/boot_picture.h"
+#include "app/config.h"
+#include "app/durable_file.h"
+#include "app/shell_quote.h"
+#include "input/rc.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kRootSize = 96;
+constexpr size_t kQuotedNameSize = QuotedSize(kBootEntryNameLength);
+// Every line holds the image root at most once, quoted or not.
+constexpr size_t kScriptSize = 6 * (kRootSize + kQuotedNameSize + 64);
+
+struct Medium {
+  const char* folder;
+  const char* otherMounts;
+};
+
+// The first medium whose test holds; an NFS entry is NFS even where the hard disk's test holds too.
+Medium MediumOf(int32_t index) {
+  const BootEntryTable& t = bootEntries;
+  if (t.nfsFound && index >= t.nfsStart) return {"/mnt/nfs/tarvo/", "/hdd /mnt/usb /mnt/cf"};
+  if (t.hddFound && index >= t.hddStart) return {"/hdd/tarvo/", "/mnt/usb /mnt/cf /mnt/nfs"};
+  if (t.usbFound && index >= t.usbStart) return {"/mnt/usb/tarvo/", "/hdd /mnt/cf /mnt/nfs"};
+  return {"/mnt/cf/tarvo/", "/hdd /mnt/usb /mnt/nfs"};
+}
+
+// The script's text; false when it does not fit (it is never cut).
+bool ComposeScript(const Medium& medium, const char* name, char* script, size_t size) {
+  // Only the name is quoted, so the rest of each word keeps its shell meaning.
+  char quotedName[kQuotedNameSize];
+  if (!ShellQuote(name, quotedName, sizeof quotedName)) return false;
+  char root[kRootSize + kQuotedNameSize];
+  snprintf(root, sizeof root, "%s%s", medium.folder, quotedName);
+  int length;
+  if (BoxModel == 1) {
+    length = snprintf(script, size,
+                      "#!/bin/sh\n\n"
+                      ":  unt %s\n"
+                      "rm -f %s/lib/modules/$(uname -r)/.*\n"
+                      "mount -n -t devfs none %s/dev\n"
+                      "rm -f /tmp/tvo\n"
+                      "exec chroot %s /sbin/init \"$*\"\n",
+                      medium.otherMounts, root, root, root);
+  } else {
+    length = snprintf(script, size,
+                      "#!/bin/sh\n\n"
+                      ":  unt %s\n"
+                      "killall -9 rcS init smbd nmbd inetd\n"
+                      "rm -f /tmp/tvo\n"
+                      "chroot %s ../go\n",
+                      medium.otherMounts, root);
+  }
+  return length > 0 && static_cast<size_t>(length) < size;
+}
+
+}  // namespace
+
+int HandOff(int32_t index) {
+  const char* name = bootEntries.entries[index];
+  Medium medium = MediumOf(index);
+  char imageRoot[kRootSize];
+  snprintf(imageRoot, sizeof imageRoot, "%s%s", medium.folder, name);
+
+  if (!bootSettings.pictureOff && !skipPicture) ShowBootPicture(imageRoot);
+  RcClose();
+
+  // The caller runs /tmp/tvo as root: it appears whole, or not at all.
+  char script[kScriptSize];
+  if (!ComposeScript(medium, name, script, sizeof script)) return 0;
+  if (!ReplaceFile("/tmp/tvo", "/tmp/tvo.new", script, strlen(script), 0755)) return 0;
+  SysShell("chmod 755 /tmp/tvo");
+  return -1;
+}

@@ -1,0 +1,10 @@
+// The hand-off: the start script /tmp/tvo that changes root into the chosen
+// image and starts the image's own init.
+#pragma once
+
+#include <cstdint>
+
+// For an entry other than flash: shows the boot picture unless it is switched
+// off, closes the remote control and writes /tmp/tvo. -1 when the script is in
+// place (the program then exits with 255), 0 when it could not be written whole.
+int HandOff(int32_t index);

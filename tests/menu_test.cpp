@@ -1,0 +1,180 @@
+// The selection menu on a simulated screen, driven by scripted key presses.
+#include "app/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/boot_entries.h"
+#include "app/boot_model.h"
+#include "app/config.h"
+#include "input/rc.h"
+#include "sim/framebuffer.h"
+#include "tests/support/fb_machine.h"
+#include "tests/support/screen_capture.h"
+
+namespace {
+
+constexpr int kGreen = 5;
+constexpr int kRed = 3;
+constexpr int kBlue = 4;
+constexpr int kLightGrey = 2;
+constexpr int kScrollGrey = 128;
+constexpr int kThumbColumn = 660;
+// The bar's right end, where no name reaches.
+constexpr int kBarColumn = 612;
+
+int RowTop(int row) { return 50 + 80 * row; }
+
+// Entry i is named with i + 1 letters I, so the ink of a row tells which entry it shows.
+void FillTable(int32_t lastIndex, int32_t defaultIndex) {
+  BootEntryTableReset();
+  for (int32_t i = 0; i <= lastIndex; i++) {
+    std::string name(static_cast<size_t>(i % 27) + 1, 'I');
+    memcpy(bootEntries.entries[i], name.c_str(), name.size() + 1);
+  }
+  bootEntries.lastIndex = lastIndex;
+  bootEntries.usbStart = bootEntries.hddStart = bootEntries.nfsStart = lastIndex + 1;
+  bootEntries.defaultIndex = defaultIndex;
+}
+
+class MenuTest : public FbMachine {
+ protected:
+  // Starts a machine with the screen taken over, as discovery leaves it.
+  void StartMenu(int32_t lastIndex, int32_t defaultIndex, const std::string& keys) {
+    SimOptions options = Options();
+    std::string error;
+    ASSERT_TRUE(SimParseKeys(keys, &options.keys, &error)) << error;
+    CaptureScreens(&options, root_.Dir());
+    StartReady(options);
+    RcOpen(-1);
+    ConfigLoad("");
+    FillTable(lastIndex, defaultIndex);
+  }
+
+  // Pixels of a colour in a row's text area at the last shot.
+  static int Ink(int row, int colour) {
+    int n = 0;
+    for (int y = RowTop(row) + 1; y <= RowTop(row) + 68; y++) {
+      for (int x = 175; x < kBarColumn; x++) n += ShownIndex(x, y) == colour;
+    }
+    return n;
+  }
+};
+
+TEST_F(MenuTest, KeysMoveTheHighlightAndScrollTheWindow) {
+  struct Case {
+    const char* what;
+    int32_t lastIndex;
+    int32_t defaultIndex;
+    const char* keys;
+    int32_t selected;
+    int32_t top;     // first visible entry at the end
+    int32_t thumbY;  // 0: no thumb
+    int32_t height;
+  };
+  const Case cases[] = {
+      {"flash only: down and up do nothing", 0, 0, "100:down,300:up,500:ok", 0, 0, 0, 0},
+      {"six entries fit without a thumb", 5, 5, "100:ok", 5, 0, 0, 0},
+      {"default deep in the list", 7, 7, "100:ok", 7, 2, 166, 336},
+      {"down at row 5 scrolls by one", 7, 5, "100:down,300:ok", 6, 1, 110, 336},
+      {"down at the last entry does nothing", 7, 7, "100:down,300:ok", 7, 2, 166, 336},
+      {"up at row 0 scrolls back", 7, 7, "100:up,300:up,500:up,700:up,900:up,1100:up,1300:ok", 1, 1,
+       110, 336},
+      {"up at the first entry does nothing", 3, 0, "100:up,300:ok", 0, 0, 0, 0},
+      {"a default beyond the list starts at 0", 3, 9, "100:ok", 0, 0, 0, 0},
+      {"other keys are ignored", 3, 2, "100:red,300:left,500:5,700:yellow,900:ok", 2, 0, 0, 0},
+      {"the time-out boots the highlighted entry", 9, 4, "100:down", 5, 0, 54, 270},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartMenu(c.lastIndex, c.defaultIndex, c.keys);
+    EXPECT_EQ(RunMenu(), c.selected);
+    EXPECT_EQ(skipPicture, 0);
+
+    int row = c.selected - c.top;
+    int visible = c.lastIndex < 5 ? c.lastIndex + 1 : 6;
+    int oneI = Ink(0, row == 0 ? kLightGrey : kBlue) / (c.top + 1);
+    ASSERT_GT(oneI, 0);
+    for (int r = 0; r < 6; r++) {
+      int expected = r < visible ? (c.top + r + 1) * oneI : 0;
+      EXPECT_EQ(Ink(r, r == row ? kLightGrey : kBlue), expected) << "row " << r;
+      EXPECT_EQ(ShownIndex(kBarColumn, RowTop(r) + 30) == kGreen, r == row) << "row " << r;
+      EXPECT_EQ(ShownIndex(kBarColumn, RowTop(r) - 4) == kRed, r == row) << "row " << r;
+      EXPECT_EQ(ShownIndex(kBarColumn, RowTop(r) + 63) == kRed, r == row) << "row " << r;
+    }
+    // The track's frame, and the thumb inside it.
+    EXPECT_EQ(ShownIndex(650, 300), kScrollGrey);
+    EXPECT_EQ(ShownIndex(670, 300), kScrollGrey);
+    for (int y = 54; y < 506; y++) {
+      bool thumb = c.thumbY > 0 && y >= c.thumbY && y < c.thumbY + c.height;
+      ASSERT_EQ(ShownIndex(kThumbColumn, y) == kScrollGrey, thumb) << "y " << y;
+    }
+    // The menu gives the screen back.
+    EXPECT_FALSE(SimFramebufferDevice()->Mapped());
+  }
+}
+
+TEST_F(MenuTest, TimeOutIsAboutSixSecondsAfterTheLastKey) {
+  StartMenu(3, 1, "2000:down");
+  EXPECT_EQ(RunMenu(), 2);
+  EXPECT_GE(SimNowMicros(), 8000000);
+  EXPECT_LT(SimNowMicros(), 8200000);
+}
+
+TEST_F(MenuTest, GreenBootsTheSameEntryWithoutPicture) {
+  StartMenu(3, 1, "100:down,300:green");
+  EXPECT_EQ(RunMenu(), 2);
+  EXPECT_EQ(skipPicture, 1);
+}
+
+TEST_F(MenuTest, MediumLabelNamesTheHighlightedEntrysMedium) {
+  // 1-2 CF, 3-4 USB, 5-6 HDD, 7 NFS.
+  auto labelInk = [] {
+    int n = 0;
+    for (int y = 500; y < 540; y++) {
+      for (int x = 55; x < 105; x++) n += ShownIndex(x, y) == kLightGrey;
+    }
+    return n;
+  };
+  int ink[8];
+  for (int32_t index = 0; index <= 7; index++) {
+    StartMenu(7, index, "100:ok");
+    bootEntries.usbStart = 3;
+    bootEntries.hddStart = 5;
+    bootEntries.nfsStart = 7;
+    EXPECT_EQ(RunMenu(), index);
+    ink[index] = labelInk();
+  }
+  EXPECT_EQ(ink[0], 0) << "the flash entry has no label";
+  EXPECT_GT(ink[1], 0);
+  EXPECT_EQ(ink[1], ink[2]);
+  EXPECT_EQ(ink[3], ink[4]);
+  EXPECT_EQ(ink[5], ink[6]);
+  EXPECT_NE(ink[1], ink[3]);
+  EXPECT_NE(ink[3], ink[5]);
+  EXPECT_NE(ink[5], ink[7]);
+}
+
+TEST_F(MenuTest, ANameWithoutGlyphsShowsEmptyButBoots) {
+  StartMenu(2, 0, "100:down,300:ok");
+  strcpy(bootEntries.entries[1], "new_image");
+  EXPECT_EQ(RunMenu(), 1);
+  EXPECT_EQ(Ink(1, kLightGrey), 0);
+  EXPECT_EQ(ShownIndex(kBarColumn, RowTop(1) + 30), kGreen);
+}
+
+TEST_F(MenuTest, MenuOffReturnsTheDefaultAtOnceAndKeepsTheScreen) {
+  StartMenu(4, 3, "100:down,300:ok");
+  bootSettings.menuOff = 1;
+  int loads = SimFramebufferDevice()->paletteLoads;
+  int64_t start = SimNowMicros();
+  EXPECT_EQ(RunMenu(), 3);
+  EXPECT_EQ(SimNowMicros(), start);
+  EXPECT_TRUE(SimFramebufferDevice()->Mapped());
+  EXPECT_EQ(SimFramebufferDevice()->paletteLoads, loads);
+  EXPECT_EQ(SimFramebufferDevice()->Index(360, 288), kBlackIndex);
+}
+
+}  // namespace
