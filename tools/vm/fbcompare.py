@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""fbcompare.py RAW PNG: compares the VM's framebuffer (RAW: 720 x 576 palette
-indices, one byte each, line length 720) with a tarvo-sim screenshot (PNG,
-RGBA), mapping each index through the menu's palette. Exits 1 on a difference."""
+"""fbcompare.py RAW PNG [OUT]: compares the VM's framebuffer (RAW: 720 x 576
+palette indices, one byte each, line length 720) with a tarvo-sim screenshot
+(PNG, RGBA), mapping each index through the menu's palette, and writes the VM's
+screen as a PNG to OUT when given. Exits 1 on a difference."""
 import struct
 import sys
 import zlib
@@ -57,6 +58,15 @@ def read_png_rgba(path):
     return width, height, rows
 
 
+def write_png_rgba(path, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def main():
     raw_path, png_path = sys.argv[1], sys.argv[2]
     fb = open(raw_path, "rb").read()
@@ -66,6 +76,9 @@ def main():
     if (width, height) != (W, H):
         sys.exit(f"{png_path}: {width} x {height}, not 720 x 576")
     pal = menu_palette()
+    if len(sys.argv) > 3:
+        write_png_rgba(sys.argv[3], [b"".join(bytes(pal.get(fb[y * W + x], (255, 0, 255, 255)))
+                                              for x in range(W)) for y in range(H)])
     diffs, outside = [], set()
     for y in range(H):
         row = rows[y]

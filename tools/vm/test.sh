@@ -11,6 +11,8 @@ repo=$(cd "$here/../.." && pwd)
 bash "$here/setup.sh"
 tarvo=${1:-$repo/build/ppc/tarvo}
 [ -x "$tarvo" ] || vm_fail "$tarvo missing: build the ppc preset first"
+sim=${TARVO_SIM:-$repo/build/host/tarvo-sim}
+[ -x "$sim" ] || vm_fail "$sim missing: build the host preset first"
 syscalls=${TARVO_SHARED:-$repo/../shared}/linux-2.4-ppc-syscalls.txt
 [ -f "$syscalls" ] || vm_fail "$syscalls missing"
 started=$SECONDS
@@ -89,6 +91,31 @@ for launch in "" only24; do
   check "c$sfx" "no image runs" console_lacks "c$sfx" "started by"
   check "c$sfx" "configuration saved" saved_line2 "c$sfx" /tarvo.cfg FlashImage
 done
+
+# (d) the menu in the VM's framebuffer, pixel for pixel the simulator's
+# screenshot of the same receiver: model, kernel version, media, configuration.
+LAUNCH= SHOT=yes MODEL=type=DM7020 CONFIG=$(config bravo) MEDIA=$dm_media KEYS=
+vm_boot d
+check d "framebuffer saved" console_has d "tarvo-vm: framebuffer saved"
+check d "the time-out boots bravo" console_has d "tarvo-vm: image bravo started by /sbin/init inside its root"
+sim_root=$runs/d/sim
+mkdir -p "$sim_root/proc/bus" "$sim_root/proc/sys/kernel" "$sim_root/usr/bin" "$sim_root/dev/scsi/host0/bus0/target0/lun0"
+mkdir -p "$sim_root/dev/ide/host1/bus0/target0/lun0" "$sim_root/dev/ide/host0/bus0/target0/lun0" \
+  "$sim_root/mnt/cf" "$sim_root/mnt/usb" "$sim_root/hdd" "$sim_root/tmp"
+echo "$MODEL" >"$sim_root/proc/bus/dreambox"
+strings "$kernel" | sed -n 's/^Linux version \([^ ]*\) .*/\1/p' | head -n 1 >"$sim_root/proc/sys/kernel/osrelease"
+printf '%s' "$CONFIG" >"$sim_root/usr/bin/tarvo.cfg"
+cp -a "$media/dm/cf" "$sim_root/dev/ide/host1/bus0/target0/lun0/disc"
+cp -a "$media/dm/usb" "$sim_root/dev/scsi/host0/bus0/target0/lun0/disc"
+cp -a "$media/dm/hdd" "$sim_root/dev/ide/host0/bus0/target0/lun0/disc"
+sim_status=0
+"$sim" --root "$sim_root" --shots "$runs/d/shots" --log "$runs/d/sim.log" >/dev/null 2>&1 || sim_status=$?
+check d "the simulator boots bravo too" test "$sim_status" = 255
+# The menu waits 600 ticks: its screen is the last shot before that.
+menu_shot=$(ls "$runs/d/shots" 2>/dev/null | awk -F'[-m]' '$2 < 6000' | tail -n 1)
+check d "the simulator's menu shot exists" test -n "$menu_shot"
+check d "framebuffer equals the simulator's shot ($menu_shot)" \
+  python3 "$here/fbcompare.py" "$runs/d/fb.raw" "$runs/d/shots/$menu_shot" "$runs/d/fb.png"
 
 # A held key (three codes in one read) moves once; an image without
 # /sbin/init: the chroot fails, the VM reports it and stops.
