@@ -4,7 +4,8 @@
 # console in $runs/NAME/console.log:
 #   MODEL      first line of /proc/bus/dreambox
 #   CONFIG     the configuration file's text ("" for none)
-#   MEDIA      "ROLE:DIR ..." with ROLE cf, usb or hdd and DIR a file tree
+#   MEDIA      "ROLE:DIR[:SIZE] ..." with ROLE cf, usb or hdd, DIR a file tree
+#              and SIZE the disk's size (default 32M)
 #   KEYS       "SECONDS:KEY[*COUNT] ..." counted from the menu's appearance
 #   LAUNCH     "only24" runs tarvo under the Linux 2.4 system call filter
 #   SHOT       "yes" saves the framebuffer once the menu is up ($runs/NAME/fb.raw)
@@ -33,7 +34,7 @@ vm_start_script() {
 
 # An image: busybox as its shell, and a start point that names the image,
 # shows it runs inside the image's own root, and powers the VM off.
-vm_image() {  # vm_image DIR NAME START  (START: sbin/init, go or none)
+vm_image() {  # vm_image DIR NAME START  (NAME as the marker says it; START: sbin/init, go or none)
   local dir=$1 name=$2 start=$3
   mkdir -p "$dir/bin" "$dir/sbin" "$dir/etc" "$dir/dev" "$dir/proc"
   cp "$busybox" "$dir/bin/busybox"
@@ -93,14 +94,17 @@ vm_boot() {
     cf=/dev/ide/host0/bus0/target0/lun0/disc hdd=/dev/ide/host0/bus0/target1/lun0/disc
   fi
   local drives=(-drive "if=none,id=d0,format=raw,file=$dir/flash.img" -device virtio-blk-pci,drive=d0,romfile=)
-  local disks="vda=/dev/vm/flash" letters=bcdefgh n=1 m path
+  local disks="vda=/dev/vm/flash" letters=bcdefgh n=1 m path role tree size
   for m in $MEDIA; do
-    case ${m%%:*} in
+    role=${m%%:*} tree=${m#*:} size=32M
+    case $tree in *:*) size=${tree#*:} tree=${tree%%:*} ;; esac
+    case $role in
       cf) path=$cf ;; usb) path=/dev/scsi/host0/bus0/target0/lun0/disc ;; hdd) path=$hdd ;;
-      *) vm_fail "unknown medium ${m%%:*}" ;;
+      *) vm_fail "unknown medium $role" ;;
     esac
-    mke2fs -q -t ext2 -d "${m#*:}" "$dir/${m%%:*}.img" 32M >/dev/null
-    drives+=(-drive "if=none,id=d$n,format=raw,file=$dir/${m%%:*}.img" -device "virtio-blk-pci,drive=d$n,romfile=")
+    # Few inodes: a disk of many GB stays a small sparse file.
+    mke2fs -q -t ext2 -N 512 -d "$tree" "$dir/$role.img" "$size" >/dev/null
+    drives+=(-drive "if=none,id=d$n,format=raw,file=$dir/$role.img" -device "virtio-blk-pci,drive=d$n,romfile=")
     disks="$disks vd${letters:n-1:1}=$path"
     n=$((n + 1))
   done
@@ -123,6 +127,7 @@ SCN
   # qemu cannot power ppce500 off: the console's halt line ends the run, and
   # so does the time limit.
   local start=$SECONDS
+  : >"$dir/console.log"
   qemu-system-ppc -M ppce500 -cpu e500mc -m 256 -nographic -no-reboot -nic none \
     -kernel "$kernel" -initrd "$dir/initramfs.cpio" "${drives[@]}" \
     -append "console=ttyS0 panic=-1 video=vfb:720x576-8@60 vfb.videomemorysize=1048576" \

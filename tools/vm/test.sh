@@ -48,19 +48,23 @@ saved_line2() {  # saved_line2 SCENARIO PATH-ON-DISK EXPECTED
 }
 
 # Media. DM7020: alpha on CF, bravo on USB, charlie, delta (no init) and
-# foxtrot on the hard disk. Other model: no CF, hotel on USB, echo and golf on
-# the hard disk, started through ../go.
+# foxtrot on the hard disk. Other model, started through ../go: a 21 GB disk
+# in the CF slot with kilo, hotel on USB, a second kilo and golf on the hard
+# disk at IDE target 1. Only when the disk in the CF slot is recognised
+# (df, statfs, more than 20000000 KiB) is the first kilo the one booted;
+# otherwise both are listed and the last one found wins.
 media=$runs/media
 vm_image "$media/dm/cf/tarvo/alpha" alpha sbin/init
 vm_image "$media/dm/usb/tarvo/bravo" bravo sbin/init
 vm_image "$media/dm/hdd/tarvo/charlie" charlie sbin/init
 vm_image "$media/dm/hdd/tarvo/delta" delta none
 vm_image "$media/dm/hdd/tarvo/foxtrot" foxtrot sbin/init
+vm_image "$media/other/cfdisk/tarvo/kilo" "kilo of the disk in the CF slot" go
 vm_image "$media/other/usb/tarvo/hotel" hotel go
-vm_image "$media/other/hdd/tarvo/echo" echo go
+vm_image "$media/other/hdd/tarvo/kilo" "kilo of the disk at target 1" go
 vm_image "$media/other/hdd/tarvo/golf" golf go
 dm_media="cf:$media/dm/cf usb:$media/dm/usb hdd:$media/dm/hdd"
-other_media="usb:$media/other/usb hdd:$media/other/hdd"
+other_media="cf:$media/other/cfdisk:21G usb:$media/other/usb hdd:$media/other/hdd"
 config() { printf '1.9\n%s\n%s\nyes\nyes\nno\nno\nno\n' "$1" "$1"; }
 
 for launch in "" only24; do
@@ -76,12 +80,14 @@ for launch in "" only24; do
   # (e) the choice is saved on the flash disk.
   check "a$sfx" "configuration saved" saved_line2 "a$sfx" /tarvo.cfg charlie
 
-  # (b) another model: no key, the time-out boots the recorded golf via ../go.
-  MODEL=type=DM500 CONFIG=$(config golf) MEDIA=$other_media KEYS=
+  # (b) another model: no key, the time-out boots the recorded kilo via ../go
+  # from the disk in the CF slot, mounted as the hard disk.
+  MODEL=type=DM500 CONFIG=$(config kilo) MEDIA=$other_media KEYS=
   vm_boot "b$sfx"
   check "b$sfx" "tarvo exits 255" console_has "b$sfx" "tarvo-vm: tarvo exited with 255"
-  check "b$sfx" "golf's ../go runs" console_has "b$sfx" "tarvo-vm: image golf started by ../go inside its root"
-  check "b$sfx" "configuration saved" saved_line2 "b$sfx" /tuxbox/plugins/tarvo.cfg golf
+  check "b$sfx" "kilo's ../go runs" console_has "b$sfx" \
+    "tarvo-vm: image kilo of the disk in the CF slot started by ../go inside its root"
+  check "b$sfx" "configuration saved" saved_line2 "b$sfx" /tuxbox/plugins/tarvo.cfg kilo
 
   # (c) the flash entry: exit 0 and no start script.
   MODEL=type=DM7020 CONFIG=$(config FlashImage) MEDIA=$dm_media KEYS="1:ok"
