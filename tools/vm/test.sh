@@ -127,7 +127,8 @@ check d "framebuffer equals the simulator's shot ($menu_shot)" \
 # /sbin/init: the chroot fails, the VM reports it and stops.
 LAUNCH= SHOT= MODEL=type=DM7020 CONFIG=$(config charlie) MEDIA=$dm_media KEYS="1:down*3 1:ok"
 vm_boot held
-check held "the start script runs and fails" console_has held "tarvo-vm: start script ended with status"
+check held "tarvo exits 255" console_has held "tarvo-vm: tarvo exited with 255"
+check held "the chroot fails and is reported" console_has held "tarvo-vm: start script ended with status 127"
 check held "no image runs" console_lacks held "started by"
 check held "delta chosen" saved_line2 held /tarvo.cfg delta
 
