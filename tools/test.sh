@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the host suite under the sanitizers, then the receiver's suite
-# cross-built for powerpc and run under qemu-ppc.
+# Every test: the host suite under the sanitizers, the receiver's suite
+# cross-built for powerpc and run under qemu-ppc, then the receiver binary
+# booted in a PowerPC virtual machine (tools/vm/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -10,3 +11,5 @@ for preset in host ppc; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+echo "== vm"
+bash tools/vm/test.sh
