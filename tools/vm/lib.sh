@@ -26,7 +26,7 @@ vm_step() {
 # checked against Debian's archive keyring; the machine's apt sources stay as
 # they are.
 vm_debian_source() {
-  local spec=$1 dir=$2 mirror
+  local package=$1 dir=$2 mirror
   . /etc/os-release
   mirror=$(apt-get indextargets --format '$(TARGET_OF) $(CODENAME) $(REPO_URI)' |
     awk -v c="$VERSION_CODENAME" '$1 == "deb" && $2 == c { print $3; exit }')
@@ -40,5 +40,5 @@ vm_debian_source() {
     -o Dir::State::Lists="$dir/apt/lists"
     -o Dir::Cache="$dir/apt/cache")
   "${apt[@]}" update </dev/null || return 1
-  (cd "$dir" && "${apt[@]}" source "$spec" </dev/null)
+  (cd "$dir" && "${apt[@]}" source "$package" </dev/null)
 }
