@@ -42,7 +42,11 @@ int32_t ReadListing(const char* listingPath) {
   BootEntryTable& t = bootEntries;
   // One byte more than an entry holds, so that a longer name shows as too long.
   char line[kBootEntryNameLength + 2];
-  while (ReadTextLine(file, line, sizeof line)) {
+  bool ended = false;
+  while (ReadTextLine(file, line, sizeof line, &ended)) {
+    // ls ends every name with a line feed: a last line without one was cut
+    // short by a full /tmp and names another folder.
+    if (!ended) break;
     size_t length = StripControl(line);
     // A name cut to fit or at a control byte would name another folder.
     if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
