@@ -97,6 +97,7 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   if (SimDevice* device = SimFindDevice(path)) {
     int fd = NewDescriptor();
     Machine().files[fd] = {true, device, -1, path, path};
+    device->opened++;
     return fd;
   }
   std::string resolved;
@@ -113,7 +114,12 @@ int SysOpen(const char* path, int flags, mode_t mode) {
 
 int SysClose(int fd) {
   SimOpenFile* f = FileOf(fd);
-  if (f == nullptr) return Fail(EBADF);
+  if (f == nullptr) {
+    // close(-1) after a failed open is harmless; a second close is not.
+    if (fd >= 0) Machine().badCloses++;
+    return Fail(EBADF);
+  }
+  if (f->device != nullptr) f->device->closed++;
   int result = f->hostFd >= 0 ? close(f->hostFd) : 0;
   *f = SimOpenFile();
   return result;

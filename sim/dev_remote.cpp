@@ -229,3 +229,7 @@ int SimRemoteOpenCount() {
   for (const SimOpenFile& f : Machine().files) count += f.used && f.device == remote;
   return count;
 }
+
+int SimRemoteOpened() { return Remote()->opened; }
+int SimRemoteClosed() { return Remote()->closed; }
+int SimBadCloses() { return Machine().badCloses; }

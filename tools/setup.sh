@@ -3,7 +3,8 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user binutils
-          libpng-dev libbenchmark-dev libfreetype-dev fonts-liberation2)
+          libpng-dev libbenchmark-dev libfreetype-dev fonts-liberation2
+          dash busybox shellcheck clang)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
