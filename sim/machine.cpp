@@ -6,6 +6,8 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "sim/power_cut.h"
+
 static SimMachine machine;
 
 SimMachine& Machine() { return machine; }
@@ -34,6 +36,7 @@ void SimAdvanceClock(int64_t micros) {
 
 const std::vector<std::string>& SimLog() { return Machine().log; }
 int64_t SimNowMicros() { return Machine().clockMicros; }
+int64_t SimStateChanges() { return Machine().stateChanges; }
 
 std::string SimRequestText(uint32_t request) {
   char text[16];
@@ -161,6 +164,7 @@ bool SimStart(const SimOptions& options, std::string* error) {
   m.files.resize(3);  // 0 to 2 are the process's standard streams
   m.diskGrowth.assign(m.options.diskLimits.size(), 0);
   m.running = true;
+  SimCutStart();
   return true;
 }
 

@@ -38,7 +38,8 @@ struct SimMachine {
   std::vector<SimOpenFile> files;   // indexed by descriptor
   std::vector<SimMount> mounts;     // in the order they were made
   std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
-  int badCloses = 0;                // closes of descriptors that were not open
+  int64_t stateChanges = 0;
+  int badCloses = 0;  // closes of descriptors that were not open
 };
 
 SimMachine& Machine();

@@ -35,7 +35,12 @@ struct SimOptions {
   int64_t nfsDelayMs = 3000;   // a background NFS mount shows its share this much later
   // The files at or below each path may grow by at most that many bytes in all.
   std::vector<std::pair<std::string, int64_t>> diskLimits;
+  // The power fails at the program's Nth state-changing call; 0: never.
+  int64_t powerCutAt = 0;
 };
+
+// The exit status of a process whose power was cut (tarvo-sim's too).
+inline constexpr int kSimPowerCutStatus = 86;
 
 using SimEntry = int (*)(int argc, char** argv);
 
@@ -56,6 +61,12 @@ int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::str
 
 // The event log so far, one "<ms> <event>" line per entry.
 const std::vector<std::string>& SimLog();
+// Cuts the power now, as the state-changing call numbered powerCutAt would
+// (which must be set): the process ends with kSimPowerCutStatus.
+[[noreturn]] void SimPowerCutNow();
+// State-changing calls so far: writes, fsyncs, closes, renames, removals,
+// mode changes, shell commands, and opens that create or write.
+int64_t SimStateChanges();
 // Virtual time since the entry was called.
 int64_t SimNowMicros();
 // The host path of a receiver path (root + path, links resolved inside the root).
