@@ -1,10 +1,13 @@
-// The receiver's backend: each function is the direct system or C-library call.
+// The receiver's backend: each function is the direct system or C-library call,
+// with a fallback of its own where a 2.4 kernel lacks the call the library makes.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,11 +64,27 @@ int SysRename(const char* from, const char* to) { return rename(from, to); }
 int SysUnlink(const char* path) { return unlink(path); }
 int SysChmod(const char* path, mode_t mode) { return chmod(path, mode); }
 
+// The kernel's own record for the statfs call, whose words are as wide as a
+// long; the C library's record is the statfs64 one.
+struct KernelStatfs {
+  unsigned long type, bsize, blocks, bfree, bavail, files, ffree;
+  int fsid[2];
+  unsigned long namelen, frsize, flags, spare[4];
+};
+
 int SysStatfs(const char* path, SysFsStatus* status) {
   struct statfs fs;
-  if (statfs(path, &fs) != 0) return -1;
-  status->blockSize = static_cast<int64_t>(fs.f_bsize);
-  status->blocks = static_cast<int64_t>(fs.f_blocks);
+  if (statfs(path, &fs) == 0) {
+    status->blockSize = static_cast<int64_t>(fs.f_bsize);
+    status->blocks = static_cast<int64_t>(fs.f_blocks);
+    return 0;
+  }
+  // The C library asks for statfs64, which Linux 2.4 does not have.
+  if (errno != ENOSYS) return -1;
+  KernelStatfs old;
+  if (syscall(SYS_statfs, path, &old) != 0) return -1;
+  status->blockSize = static_cast<int64_t>(old.bsize);
+  status->blocks = static_cast<int64_t>(old.blocks);
   return 0;
 }
 

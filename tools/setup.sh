@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian 12 machine (as root).
+# With package names as arguments, installs just those.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user binutils
           libpng-dev libbenchmark-dev libfreetype-dev fonts-liberation2
+          dpkg-dev make linux-libc-dev-powerpc-cross debian-archive-keyring
           dash busybox shellcheck clang)
+if [ $# -gt 0 ]; then packages=("$@"); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
