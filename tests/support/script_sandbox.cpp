@@ -96,7 +96,7 @@ std::string SyntaxProblems(const std::string& script) {
 std::string ShellcheckFindings(const std::string& script) {
   std::string path = WriteScript(script);
   std::string output;
-  int status = Capture("shellcheck --shell=sh --exclude=SC2046 " + path, &output);
+  int status = Capture("shellcheck --shell=sh --exclude=SC2046,SC2016 " + path, &output);
   unlink(path.c_str());
   return status == 0 ? std::string() : output;
 }

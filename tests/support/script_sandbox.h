@@ -25,6 +25,7 @@ std::vector<std::string> OtherCommandsRun(const std::string& dir,
 // Empty when `dash -n` and `busybox sh -n` both accept the script, else what
 // they said.
 std::string SyntaxProblems(const std::string& script);
-// Empty when shellcheck finds nothing (SC2046 left out: the module clean-up
-// line's $(uname -r) is unquoted on purpose), else its findings.
+// Empty when shellcheck finds nothing, else its findings. Left out: SC2046,
+// the module clean-up line's $(uname -r) is unquoted on purpose; SC2016, a
+// hostile name is single-quoted precisely so that $ and ` stay literal.
 std::string ShellcheckFindings(const std::string& script);
