@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the host suite under the sanitizers, then the receiver's suite
-# cross-built for powerpc and run under qemu-ppc.
+# Every test: the host suite under the sanitizers, the fuzzers for 20 seconds
+# each (host only), then the receiver's suite cross-built for powerpc and run
+# under qemu-ppc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -9,4 +10,8 @@ for preset in host ppc; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  if [ "$preset" = host ]; then
+    echo "== fuzz"
+    bash tools/fuzz.sh 20
+  fi
 done
