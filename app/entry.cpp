@@ -11,6 +11,7 @@
 #include "fb/framebuffer.h"
 #include "input/rc.h"
 #include "platform/platform.h"
+#include "widgets/pig.h"
 
 void TarvoReset() {
   BootModelReset();
@@ -18,6 +19,7 @@ void TarvoReset() {
   BootEntryTableReset();
   InputStateReset();
   FBStateReset();
+  PigReset();
 }
 
 int TarvoMain(int argc, char** argv) {

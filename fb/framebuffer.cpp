@@ -34,16 +34,19 @@ void FillScreen(uint8_t colour) {
 
 }  // namespace
 
-FBState fbState = {-1, 0, nullptr, 8, 0, 0, {}, {}, {}, {}, {}, {}, {}};
+FBState fbState = {-1, 0, nullptr, 8, 0, 0, {}, {}, {}, {}, {}, {}, {}, kFBUnopened};
 
 void FBStateReset() {
   fbState = FBState{};
   fbState.fd = -1;
   fbState.bitsPerPixel = 8;
+  fbState.state = kFBUnopened;
 }
 
 int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   FBState& s = fbState;
+  // Any return but the last leaves the screen unusable.
+  s.state = kFBFailed;
   if (fd == -1) {
     s.fd = SysOpen("/dev/fb/0", O_RDWR);
     if (s.fd < 0) {
@@ -109,6 +112,7 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   s.pixels = static_cast<uint8_t*>(mapped);
 
   FillScreen(kBlack);
+  s.state = kFBReady;
   return 0;
 }
 
@@ -129,6 +133,7 @@ void FBSetCMap() {
 
 void FBClose() {
   FillScreen(kClear);
+  fbState.state = kFBReleased;
   if (fbState.mapSize == 0) return;
   // Giving the mode back is best effort: the receiver's own software sets its mode anyway.
   SysIoctlRecord(fbState.fd, kPutVarScreenInfo, &fbState.savedMode);

@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// Where the screen stands. Only a ready screen may be drawn on: after FBClose the
+// other fields keep their values, so a non-null pixels proves nothing.
+enum FBScreenState : int32_t {
+  kFBUnopened = 0,
+  kFBReady = 1,     // FBInit returned 0
+  kFBFailed = 2,    // FBInit returned -1
+  kFBReleased = 3,  // FBClose ran
+};
+
 // The one framebuffer record. Pixel (x, y) is pixels[y * lineLength + x],
 // one palette index per byte.
 struct FBState {
@@ -21,11 +30,12 @@ struct FBState {
   uint16_t green[256];
   uint16_t blue[256];
   uint16_t transp[256];
+  FBScreenState state;
 };
 
 extern FBState fbState;
 
-// Puts the record back to its state at process start (fd -1, nothing mapped).
+// Puts the record back to its state at process start (fd -1, nothing mapped, unopened).
 void FBStateReset();
 
 // Takes over the display: fd -1 opens "/dev/fb/0". 0 when ready to draw, -1 otherwise.

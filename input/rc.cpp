@@ -31,6 +31,7 @@ void InputStateReset() {
   inputState = {RC_NONE, RC_NONE, 0, 0};
   rcFd = -1;
   rcAdopted = 0;
+  KbReset();
 }
 
 int32_t RcOpen(int32_t fd) {
@@ -54,6 +55,8 @@ int32_t RcOpen(int32_t fd) {
   DrainRemote();
   return 0;
 }
+
+bool RcIsOpen() { return rcFd != -1; }
 
 void RcPoll() {
   uint8_t bytes[kRcReadBytes];

@@ -20,7 +20,7 @@ inline constexpr uint16_t kInputModeHiding = 2;
 
 extern InputState inputState;
 
-// Start values of inputState, and the remote control closed.
+// Start values of inputState, the remote control closed and terminal input off.
 void InputStateReset();
 
 // fd -1 opens "/dev/dbox/rc0" itself; another value adopts that descriptor
@@ -30,6 +30,8 @@ int32_t RcOpen(int32_t fd);
 // One non-blocking read; only its last code counts. The hide key runs the
 // screen-hide effect right here, the quit key raises quitRequest.
 void RcPoll();
+// True once RcOpen has a descriptor in place.
+bool RcIsOpen();
 // The RcKey for a 16-bit remote code. No side effects.
 int32_t RcTranslate(uint32_t code);
 // Restores the terminal and closes the remote control unless it was adopted.

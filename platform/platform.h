@@ -80,5 +80,9 @@ SysFile* SysFopen(const char* path, const char* mode);
 int SysFgetc(SysFile* file);
 // Writes the whole text; 0, or -1 on error.
 int SysFputs(const char* text, SysFile* file);
+// Writes count bytes; 0, or -1 when not all of them went into the stream.
+int SysFwrite(const void* bytes, size_t count, SysFile* file);
+// Hands what the stream holds to the system; 0, or -1 on error.
+int SysFflush(SysFile* file);
 // 0, or -1 when anything written could not be stored.
 int SysFclose(SysFile* file);

@@ -132,6 +132,12 @@ int SysFputs(const char* text, SysFile* file) {
   return fputs(text, reinterpret_cast<FILE*>(file)) < 0 ? -1 : 0;
 }
 
+int SysFwrite(const void* bytes, size_t count, SysFile* file) {
+  return fwrite(bytes, 1, count, reinterpret_cast<FILE*>(file)) == count ? 0 : -1;
+}
+
+int SysFflush(SysFile* file) { return fflush(reinterpret_cast<FILE*>(file)) == 0 ? 0 : -1; }
+
 int SysFclose(SysFile* file) {
   FILE* stream = reinterpret_cast<FILE*>(file);
   int failed = ferror(stream);

@@ -17,10 +17,14 @@
 #include "sim/power_cut.h"
 #include "sim/shell.h"
 #include "sim/shots.h"
+#include "sim/snapshot.h"
 
 namespace {
 
 constexpr int kDeviceReadMicros = 10;
+// What F_GETFL reports of the flags given to open, and what F_SETFL may change.
+constexpr int kStatusFlags = O_ACCMODE | O_APPEND | O_NONBLOCK | O_SYNC | O_DSYNC;
+constexpr int kSettableFlags = O_APPEND | O_NONBLOCK;
 
 SimOpenFile* FileOf(int fd) {
   SimMachine& m = Machine();
@@ -97,7 +101,7 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   if (SimIsAbsent(path)) return Fail(ENOENT);
   if (SimDevice* device = SimFindDevice(path)) {
     int fd = NewDescriptor();
-    Machine().files[fd] = {true, device, -1, path, path};
+    Machine().files[fd] = {true, device, -1, path, path, flags & kStatusFlags};
     device->opened++;
     return fd;
   }
@@ -110,7 +114,7 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   if (hostFd < 0) return -1;
   SimDiskCharge(resolved, -before);
   int fd = NewDescriptor();
-  Machine().files[fd] = {true, nullptr, hostFd, path, resolved};
+  Machine().files[fd] = {true, nullptr, hostFd, path, resolved, flags & kStatusFlags};
   return fd;
 }
 
@@ -181,9 +185,12 @@ int SysFsync(int fd) {
 }
 
 int SysSetFileFlags(int fd, int flags) {
+  SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
-  return f->hostFd >= 0 ? fcntl(f->hostFd, F_SETFL, flags) : 0;
+  if (f->hostFd >= 0 && fcntl(f->hostFd, F_SETFL, flags) != 0) return -1;
+  f->statusFlags = (f->statusFlags & ~kSettableFlags) | (flags & kSettableFlags);
+  return 0;
 }
 
 int SysIoctlNone(int fd, uint32_t request) {
@@ -311,12 +318,23 @@ int SysSleep(long seconds, long microseconds) {
   if (seconds < 0 || microseconds < 0) return Fail(EINVAL);
   // The picture the TV shows while the program waits.
   SimShotOnSleep();
+  SimSnapshotOnSleep();
   SimAdvanceClock(seconds * 1000000 + microseconds);
   return 0;
 }
 
-int SysTcGetAttr(int, termios*) { return Fail(ENOTTY); }
-int SysTcSetAttr(int, int, const termios*) { return Fail(ENOTTY); }
+// Only a terminal passed in as standard input is one; devices and files are not.
+int SysTcGetAttr(int fd, termios* attributes) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
+  return tcgetattr(f->hostFd, attributes);
+}
+int SysTcSetAttr(int fd, int when, const termios* attributes) {
+  SimStateChange();
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
+  return tcsetattr(f->hostFd, when, attributes);
+}
 
 void* SysAlloc(size_t size) {
   int64_t limit = Machine().options.allocLimit;
@@ -368,6 +386,22 @@ int SysFputs(const char* text, SysFile* file) {
   ssize_t n = SimDiskWrite(fileno(file->stream), file->resolved, text, length);
   if (n < 0 && errno == ENOSPC) file->full = true;
   return n == static_cast<ssize_t>(length) ? 0 : -1;
+}
+
+int SysFwrite(const void* bytes, size_t count, SysFile* file) {
+  SimStateChange();
+  if (Machine().options.diskLimits.empty()) {
+    return fwrite(bytes, 1, count, file->stream) == count ? 0 : -1;
+  }
+  if (fflush(file->stream) != 0) return -1;
+  ssize_t n = SimDiskWrite(fileno(file->stream), file->resolved, bytes, count);
+  if (n < 0 && errno == ENOSPC) file->full = true;
+  return n == static_cast<ssize_t>(count) ? 0 : -1;
+}
+
+int SysFflush(SysFile* file) {
+  SimStateChange();
+  return fflush(file->stream) == 0 ? 0 : -1;
 }
 
 int SysFclose(SysFile* file) {

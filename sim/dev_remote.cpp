@@ -233,3 +233,11 @@ int SimRemoteOpenCount() {
 int SimRemoteOpened() { return Remote()->opened; }
 int SimRemoteClosed() { return Remote()->closed; }
 int SimBadCloses() { return Machine().badCloses; }
+int SimRemoteFileFlags() {
+  SimDevice* remote = Remote();
+  int flags = -1;
+  for (const SimOpenFile& f : Machine().files) {
+    if (f.used && f.device == remote) flags = f.statusFlags;
+  }
+  return flags;
+}

@@ -25,6 +25,7 @@ std::vector<std::unique_ptr<SimDevice>> SimMakeDevices() {
   devices.push_back(SimMakeVideoInput());
   devices.push_back(SimMakeRemoteControl());
   devices.push_back(SimMakeFramebuffer());
+  devices.push_back(SimMakePig());
   return devices;
 }
 

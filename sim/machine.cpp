@@ -1,5 +1,6 @@
 #include "sim/machine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +164,10 @@ bool SimStart(const SimOptions& options, std::string* error) {
   m.devices = SimMakeDevices();
   m.files.resize(3);  // 0 to 2 are the process's standard streams
   m.diskGrowth.assign(m.options.diskLimits.size(), 0);
+  // A copy, so that closing what the program left open leaves the caller's terminal alone.
+  if (options.terminalFd >= 0) {
+    m.files[0] = {true, nullptr, dup(options.terminalFd), "/dev/tty", "", O_RDWR};
+  }
   m.running = true;
   SimCutStart();
   return true;

@@ -16,6 +16,7 @@ struct SimOpenFile {
   int hostFd = -1;
   std::string path;      // as the program opened it
   std::string resolved;  // the receiver path it reached, for ordinary files
+  int statusFlags = 0;   // as F_GETFL would report them
 };
 
 // A medium or NFS share mounted on a directory of the receiver.
@@ -39,7 +40,8 @@ struct SimMachine {
   std::vector<SimMount> mounts;     // in the order they were made
   std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
   int64_t stateChanges = 0;
-  int badCloses = 0;  // closes of descriptors that were not open
+  int badCloses = 0;           // closes of descriptors that were not open
+  bool snapshotTaken = false;  // --snapshot-at fires once
 };
 
 SimMachine& Machine();

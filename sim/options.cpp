@@ -78,6 +78,15 @@ bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* optio
       if (a == "--fb-line-length") options->fbLineLength = n;
       if (a == "--fb-memory") options->fbMemory = n;
       if (a == "--fb-depth") options->fbDepth = n;
+    } else if (a == "--snapshot-at") {
+      if (!value(a, &v)) return false;
+      char* end = nullptr;
+      long long ms = strtoll(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != 0 || ms < 0) {
+        *error = "--snapshot-at wants a time in ms, got " + v;
+        return false;
+      }
+      options->snapshotAtMs = ms;
     } else if (a == "--alloc-limit") {
       if (!value(a, &v)) return false;
       char* end = nullptr;

@@ -20,3 +20,5 @@ int SimRemoteOpened();
 int SimRemoteClosed();
 // Closes of descriptors from 0 up that were not open, on any device or file.
 int SimBadCloses();
+// The file status flags (as F_GETFL) of the latest descriptor open on the device; -1: none.
+int SimRemoteFileFlags();

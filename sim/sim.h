@@ -37,6 +37,10 @@ struct SimOptions {
   std::vector<std::pair<std::string, int64_t>> diskLimits;
   // The power fails at the program's Nth state-changing call; 0: never.
   int64_t powerCutAt = 0;
+  int terminalFd = -1;  // a host descriptor (a test's pseudo-terminal) the program gets as its
+                        // standard input; -1: none, terminal calls then fail with ENOTTY
+  int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls
+                              // the snapshot hook; -1: never
 };
 
 // The exit status of a process whose power was cut (tarvo-sim's too).
@@ -49,6 +53,10 @@ using SimEntry = int (*)(int argc, char** argv);
 using SimShotWriter = bool (*)(const std::string& path, const uint8_t* rgba, int width, int height);
 // tarvo-sim installs its PNG writer; without a writer no shot is taken.
 void SimSetShotWriter(SimShotWriter writer);
+
+// The program's screen snapshot, 0 or -1; tarvo-sim installs it for --snapshot-at.
+using SimSnapshotHook = int (*)();
+void SimSetSnapshotHook(SimSnapshotHook hook);
 
 // Sets up a fresh machine: clock 0, empty log, new devices, no open files.
 // Returns false (with a message in *error) when the root is unusable.
@@ -64,8 +72,9 @@ const std::vector<std::string>& SimLog();
 // Cuts the power now, as the state-changing call numbered powerCutAt would
 // (which must be set): the process ends with kSimPowerCutStatus.
 [[noreturn]] void SimPowerCutNow();
-// State-changing calls so far: writes, fsyncs, closes, renames, removals,
-// mode changes, shell commands, and opens that create or write.
+// State-changing calls so far: writes, flushes, fsyncs, closes, renames,
+// removals, mode, flag and terminal changes, shell commands, and opens that
+// create or write.
 int64_t SimStateChanges();
 // Virtual time since the entry was called.
 int64_t SimNowMicros();

@@ -48,6 +48,7 @@ TEST_F(FramebufferTest, InitTakesOverTheScreen) {
   EXPECT_EQ(fbState.lineLength, kWideLine);
   EXPECT_EQ(fbState.bitsPerPixel, 8);
   EXPECT_EQ(fbState.highestColor, 3);
+  EXPECT_EQ(fbState.state, kFBReady);
   ExpectMemoryAll(device, kBlackIndex);
 
   // The mode asked for keeps every field the device reported except size and depth.
@@ -185,6 +186,7 @@ TEST_F(FramebufferTest, EachInitFailureIsReportedWithItsLabel) {
     std::string reported = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(result, f.result);
+    EXPECT_EQ(fbState.state, f.result == 0 ? kFBReady : kFBFailed);
     EXPECT_EQ(reported, f.label != nullptr ? Report(f.label, EINVAL) : "");
     ASSERT_FALSE(device->requests.empty());
     EXPECT_EQ(device->requests.back().request, f.lastRequest);
@@ -264,7 +266,8 @@ TEST_F(FramebufferTest, CloseClearsTheScreenAndGivesTheModeBack) {
   EXPECT_EQ(device->requests.back().request, 0x4601u);
   EXPECT_EQ(memcmp(&device->lastModeSet, &saved, sizeof saved), 0);
   EXPECT_EQ(device->mode.yres_virtual, 2u * 576);
-  // The record keeps its values and the descriptor stays open.
+  // The record keeps its values and the descriptor stays open; only the state tells.
+  EXPECT_EQ(fbState.state, kFBReleased);
   EXPECT_EQ(fbState.pixels, pixels);
   EXPECT_EQ(fbState.mapSize, kWideLine * 576);
   testing::internal::CaptureStderr();

@@ -108,7 +108,6 @@ TEST_F(RcPollTest, ReadsActOnTheLastCode) {
       {"second form 0x002E", {0x00, 0x2E}, 0, 0, 46, 46, 0},
       {"flood", flood, 0, 0, RC_OK, RC_OK, 0},
       {"quit raises the request only", {0x5C, 0x20}, 0, 0, RC_QUIT, RC_LEFT, 3},
-      {"hide runs the effect", {0x5C, 0x28}, 0, 0, RC_HIDE, RC_NONE, 0},
       {"hiding: hide is stored", {0x5C, 0x28}, 0, 2, RC_HIDE, RC_HIDE, 0},
       {"hiding: quit is stored", {0x5C, 0x20}, 0, 2, RC_QUIT, RC_QUIT, 0},
       {"hiding: code without a key", {0x5C, 0x0A}, 0, 2, RC_NONE, RC_LEFT, 0},
@@ -124,7 +123,7 @@ TEST_F(RcPollTest, ReadsActOnTheLastCode) {
     EXPECT_EQ(inputState.heldKey, c.held);
     EXPECT_EQ(inputState.pendingKey, c.pending);
     EXPECT_EQ(inputState.quitRequest, c.quit);
-    // In normal mode the effect must have handed back; while hiding no second one starts.
+    // While hiding no second effect starts (the effect itself is in hide_test.cpp).
     EXPECT_EQ(inputState.inputMode, c.mode);
   }
 }
@@ -165,9 +164,6 @@ TEST_F(WaitKeyTest, EndsOnKeyOrTime) {
       {"up alone never ends a wait for green", "100:up", 750, 17, -1, RC_TIMEOUT, RC_IDLE, 0},
       {"quit raises the request and the wait goes on", "100:quit,250:ok", 600, 0, 250, RC_OK, RC_OK,
        3},
-      {"hide ends a wait for any key", "100:hide", 600, 0, 100, RC_NONE, RC_NONE, 0},
-      {"hide does not end a wait for green", "100:hide,400:green", 750, 17, 400, RC_GREEN, RC_GREEN,
-       0},
       {"a key in the last step stays pending", "105:ok", 10, 0, -1, RC_TIMEOUT, RC_OK, 0},
       {"0 ticks polls once", "5:ok", 0, 0, -1, RC_TIMEOUT, RC_OK, 0},
   };
@@ -227,6 +223,7 @@ TEST_F(RcOpenTest, OwnDeviceGetsItsRequestAndIsDrained) {
   Start(Options());
   SimRemoteInject({0x5C, 0x0F});
   EXPECT_EQ(RcOpen(-1), 0);
+  EXPECT_EQ(SimRemoteFileFlags(), O_RDONLY | O_NONBLOCK) << "non-blocking reads, nothing else";
   const std::vector<SimRequest>& requests = SimFindDevice("/dev/dbox/rc0")->requests;
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].request, 0u);
@@ -264,10 +261,11 @@ TEST_F(RcOpenTest, AbsentDeviceSendsNothingAndClosesNothing) {
 
 TEST_F(RcOpenTest, AdoptedDescriptorGetsNoRequestAndStaysOpen) {
   Start(Options());
-  int fd = SysOpen("/dev/dbox/rc0", O_RDONLY);
+  int fd = SysOpen("/dev/dbox/rc0", O_RDONLY | O_APPEND);
   ASSERT_GE(fd, 0);
   SimRemoteInject({0x5C, 0x30});
   EXPECT_EQ(RcOpen(fd), 0);
+  EXPECT_EQ(SimRemoteFileFlags(), O_RDONLY | O_NONBLOCK) << "the flags become non-blocking alone";
   EXPECT_TRUE(SimFindDevice("/dev/dbox/rc0")->requests.empty());
   EXPECT_EQ(EventsAbout("/dev/dbox/rc0"), std::vector<std::string>{"read /dev/dbox/rc0 2 5c30"});
   SimRemoteInject({0x5C, 0x0E});

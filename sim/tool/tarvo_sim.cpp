@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/entry.h"
+#include "fb/snapshot.h"
 #include "sim/sim.h"
 #include "sim/tool/png_writer.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   SimSetShotWriter(WritePng);
+  SimSetSnapshotHook(FBSnapshot);
   int status = SimRun(options, TarvoMain, programArgs);
   return status < 0 ? 2 : status;
 }

@@ -318,7 +318,9 @@ void ProbeStreams() {
   SysFile* file = SysFopen(path, "w");
   Check(file != nullptr, "fopen for writing");
   if (file == nullptr) return;
-  Check(SysFputs("1.9\n", file) == 0 && SysFputs("FlashImage\n", file) == 0, "fputs");
+  Check(SysFputs("1.9\n", file) == 0 && SysFwrite("FlashImage\n", 11, file) == 0,
+        "fputs and fwrite");
+  Check(SysFflush(file) == 0, "fflush");
   Check(SysFclose(file) == 0, "fclose");
 
   file = SysFopen(path, "r");
@@ -331,6 +333,7 @@ void ProbeStreams() {
   Check(strcmp(text, "1.9\nFlashImage\n") == 0, "fgetc reads it all back");
   Check(SysFgetc(file) == -1, "fgetc at end of file");
   Check(SysFputs("x", file) == -1, "fputs to a stream opened for reading");
+  Check(SysFwrite("x", 1, file) == -1, "fwrite to a stream opened for reading");
   Check(SysFclose(file) == -1, "fclose reports the failed write");
   SysUnlink(path);
 
@@ -338,6 +341,8 @@ void ProbeStreams() {
   file = SysFopen("/dev/full", "w");
   Check(file != nullptr, "fopen /dev/full");
   if (file != nullptr) {
+    Check(SysFwrite("held in the buffer", 18, file) == 0, "fwrite into the stream's buffer");
+    Check(SysFflush(file) == -1, "fflush reports a full device");
     SysFputs("cannot be stored\n", file);
     Check(SysFclose(file) == -1, "fclose reports a full device");
   }
