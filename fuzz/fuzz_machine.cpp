@@ -45,9 +45,19 @@ void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
   fclose(f);
 }
 
-void FuzzStartMachine(const std::string& keys) {
+const std::string& FuzzHidePresses() {
+  static std::string presses = [] {
+    std::string text;
+    for (int s = 1; s <= 600; s++) text += (s > 1 ? "," : "") + std::to_string(s * 1000) + ":hide";
+    return text;
+  }();
+  return presses;
+}
+
+void FuzzStartMachine(const std::string& keys, int terminalFd) {
   SimOptions options;
   options.root = Root();
+  options.terminalFd = terminalFd;
   std::string error;
   if (!keys.empty() && !SimParseKeys(keys, &options.keys, &error)) abort();
   if (!SimStart(options, &error)) {

@@ -7,9 +7,13 @@
 
 // The receiver path's file gets these bytes (its folders are made).
 void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
-// Starts a fresh machine with the program's records at their start values and
-// these scripted presses (tarvo-sim --keys); aborts when it cannot.
-void FuzzStartMachine(const std::string& keys = "");
+// Starts a fresh machine with the program's records at their start values,
+// these scripted presses (tarvo-sim --keys) and that host descriptor as the
+// program's terminal (-1: none); aborts when it cannot.
+void FuzzStartMachine(const std::string& keys = "", int terminalFd = -1);
+// A hide press every virtual second for ten minutes: the hide effect, which
+// waits for the hide key, always ends.
+const std::string& FuzzHidePresses();
 // Ends the run: the machine closes what the program left open.
 void FuzzStopMachine();
 

@@ -21,8 +21,7 @@ bool KeyOrNone(int32_t key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
-  // Hide presses every few seconds end a hide effect that a byte started.
-  FuzzStartMachine("5000:hide,10000:hide,15000:hide,20000:hide");
+  FuzzStartMachine(FuzzHidePresses());
   FBInit(720, 576, 8, -1);
   RcOpen(-1);
   while (input.Left() > 0) {
