@@ -38,6 +38,10 @@ class StartScriptTest : public SimMachineTest {
     bootSettings.pictureOff = 1;
     BoxModel = boxModel;
     FillTable(name);
+    for (const char* folder :
+         {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/", "/mnt/nfs/tarvo/"}) {
+      root_.MakeDir(folder + std::string(name));
+    }
     RcOpen(-1);
   }
   void StartBox(int boxModel, const char* name) { StartBox(boxModel, name, root_.Options()); }
@@ -92,6 +96,31 @@ TEST_F(StartScriptTest, ANotFoundMediumFallsThroughToTheNextTest) {
   bootEntries.hddFound = 0;
   EXPECT_EQ(HandOff(5), -1);
   EXPECT_NE(root_.Read("/tmp/tvo").find("chroot /mnt/usb/tarvo/img1 ../go\n"), std::string::npos);
+}
+
+TEST_F(StartScriptTest, AnEntryThatIsNoFolderBootsTheFlashFirmware) {
+  struct Case {
+    const char* name;
+    void (*layOut)(const SimRoot& root);
+  };
+  const Case cases[] = {
+      {"a-file", [](const SimRoot& r) { r.Write("/mnt/usb/tarvo/a-file", "not an image\n"); }},
+      {"gone", [](const SimRoot&) {}},
+      {"a-link-to-a-file",
+       [](const SimRoot& r) {
+         r.Write("/mnt/usb/notes", "x\n");
+         r.Link("/mnt/usb/tarvo/a-link-to-a-file", "/mnt/usb/notes");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox(1, "img1");
+    c.layOut(root_);
+    snprintf(bootEntries.entries[3], 28, "%s", c.name);
+    EXPECT_EQ(HandOff(3), 0);
+    EXPECT_FALSE(root_.Exists("/tmp/tvo"));
+    EXPECT_EQ(SimRemoteOpenCount(), 0);
+  }
 }
 
 TEST_F(StartScriptTest, AScriptThatCannotBeWrittenWholeIsNotThere) {

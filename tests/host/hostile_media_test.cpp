@@ -108,6 +108,16 @@ TEST(HostileMedia, ImageNamesReachChrootAsTheImageFolder) {
   }
 }
 
+TEST(HostileMedia, AFileNamedLikeAnImageIsNeverBooted) {
+  SimRoot root;
+  LayOutReceiver(root, "img-z");
+  // Sorts last on USB: flash, img-a, img-b, img-c, img-z.
+  root.Write(std::string(kUsbDevice) + "/tarvo/img-z", "not an image\n");
+  EXPECT_EQ(RunTarvo(root.Options()), 0);
+  EXPECT_EQ(bootEntries.defaultIndex, 4);
+  EXPECT_FALSE(root.Exists("/tmp/tvo"));
+}
+
 TEST(HostileMedia, AThousandImagesAcrossTheMedia) {
   SimRoot root;
   LayOutReceiver(root, "usb-0123");
