@@ -104,6 +104,11 @@ TEST(PowerCut, AtEveryStepTheRootHoldsAWholeConfigurationAndNoHalfScript) {
   CopyTree(model.Dir(), whole.Dir());
   ASSERT_EQ(RunTarvo(BootOptions(whole.Dir())), 255);
   const int64_t calls = SimStateChanges();
+  // The boot picture's writes to the decoder are among the calls cut.
+  int pictureWrites = 0;
+  for (const std::string& event : LogEvents())
+    pictureWrites += event.rfind("write /dev/video ", 0) == 0;
+  EXPECT_GT(pictureWrites, 0);
   const std::string newConfig = whole.Read(kDm7020Config);
   const std::string script = whole.Read("/tmp/tvo");
   ASSERT_EQ(newConfig, SavedConfig(oldConfig, "img-c"));

@@ -6,7 +6,7 @@
 
 std::vector<LaidOutImage> LayOutReceiver(const SimRoot& root, const std::string& lastImage) {
   root.Write("/proc/bus/dreambox", "type=DM7020\n");
-  root.Write(kDm7020Config, "1.9\n" + lastImage + "\n" + lastImage + "\nyes\nno\nno\nno\nno\n");
+  root.Write(kDm7020Config, "1.9\n" + lastImage + "\n" + lastImage + "\nyes\nyes\nno\nno\nno\n");
   for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd"}) root.MakeDir(dir);
   const char* cf = "/dev/ide/host1/bus0/target0/lun0/part1";
   const char* usb = "/dev/scsi/host0/bus0/target0/lun0/disc";
@@ -22,7 +22,10 @@ std::vector<LaidOutImage> LayOutReceiver(const SimRoot& root, const std::string&
                 {hdd, "/hdd/tarvo/", "img-d"}};
   std::vector<LaidOutImage> laidOut;
   for (const auto& image : images) {
-    root.MakeDir(std::string(image.device) + "/tarvo/" + image.name + "/sbin");
+    std::string dir = std::string(image.device) + "/tarvo/" + image.name;
+    root.MakeDir(dir + "/sbin");
+    // Not a real MPEG frame: the decoder takes whatever it is sent.
+    root.Write(dir + "/boot/bootlogo.mvi", std::string(3000, '\x42') + image.name);
     laidOut.push_back({image.folder, image.name});
   }
   return laidOut;

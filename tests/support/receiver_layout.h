@@ -17,8 +17,9 @@ struct LaidOutImage {
   std::string name;
 };
 
-// The images: img-a on CF, img-b and img-c on USB, img-d on the hard disk;
-// the configuration names lastImage with the menu on and the picture off.
+// The images: img-a on CF, img-b and img-c on USB, img-d on the hard disk,
+// each with a boot picture; the configuration names lastImage with the menu
+// and the picture on.
 std::vector<LaidOutImage> LayOutReceiver(const SimRoot& root, const std::string& lastImage);
 
 // The configuration a run saves when it boots name, over the file old (empty:
