@@ -88,6 +88,14 @@ int Restore(const char* path, const struct stat* st, int type, struct FTW*) {
   return FTW_CONTINUE;
 }
 
+std::string Keep(const std::string& hostPath) {
+  struct stat st;
+  if (lstat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  std::string kept = KeepDir() + "/" + std::to_string(cut.kept++);
+  if (link(hostPath.c_str(), kept.c_str()) != 0) return std::string();
+  return kept;
+}
+
 }  // namespace
 
 void SimPowerCutNow() {
@@ -103,18 +111,6 @@ void SimPowerCutNow() {
   fflush(nullptr);
   _exit(kSimPowerCutStatus);
 }
-
-namespace {
-
-std::string Keep(const std::string& hostPath) {
-  struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
-  std::string kept = KeepDir() + "/" + std::to_string(cut.kept++);
-  if (link(hostPath.c_str(), kept.c_str()) != 0) return std::string();
-  return kept;
-}
-
-}  // namespace
 
 void SimCutStart() {
   cut = CutState();
