@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the host suite under the sanitizers, the fuzzers for 20 seconds
-# each (host only), then the receiver's suite cross-built for powerpc and run
-# under qemu-ppc.
+# each (host only), the receiver's suite cross-built for powerpc and run under
+# qemu-ppc, then the receiver binary booted in a PowerPC virtual machine
+# (tools/vm/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -15,3 +16,5 @@ for preset in host ppc; do
     bash tools/fuzz.sh 20
   fi
 done
+echo "== vm"
+bash tools/vm/test.sh
