@@ -78,6 +78,8 @@ bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* optio
       if (a == "--fb-line-length") options->fbLineLength = n;
       if (a == "--fb-memory") options->fbMemory = n;
       if (a == "--fb-depth") options->fbDepth = n;
+    } else if (a == "--scene") {
+      if (!value(a, &options->scene)) return false;
     } else if (a == "--snapshot-at") {
       if (!value(a, &v)) return false;
       char* end = nullptr;

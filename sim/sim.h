@@ -41,6 +41,7 @@ struct SimOptions {
                         // standard input; -1: none, terminal calls then fail with ENOTTY
   int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls
                               // the snapshot hook; -1: never
+  std::string scene;  // tarvo-sim runs this scene instead of the boot flow; empty: the boot flow
 };
 
 // The exit status of a process whose power was cut (tarvo-sim's too).

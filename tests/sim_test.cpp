@@ -33,6 +33,8 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
                                    "1000",
                                    "--nfs-delay",
                                    "500",
+                                   "--scene",
+                                   "keypad",
                                    "--disk-limit",
                                    "/tmp:100",
                                    "--disk-limit",
@@ -53,6 +55,7 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
   EXPECT_EQ(options.readonly, std::vector<std::string>{"/tmp"});
   EXPECT_EQ(options.allocLimit, 1000);
   EXPECT_EQ(options.nfsDelayMs, 500);
+  EXPECT_EQ(options.scene, "keypad");
   const std::vector<std::pair<std::string, int64_t>> limits = {{"/tmp", 100},
                                                                {"/hdd", 8589934592LL}};
   EXPECT_EQ(options.diskLimits, limits);

@@ -1,0 +1,102 @@
+// Block moves against row-by-row memmove of the same block, and a long line against
+// the pixels it sets. "x_plain" is the ratio of the operation's time to the plain one's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "fb/draw.h"
+#include "fb/draw_aux.h"
+#include "fb/framebuffer.h"
+
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 576;
+constexpr size_t kScreenBytes = static_cast<size_t>(kWidth) * kHeight;
+constexpr int kBlockWidth = 400;
+constexpr int kBlockHeight = 300;
+
+using Clock = std::chrono::steady_clock;
+
+// A screen in ordinary memory, laid out as the device lays it out.
+struct Screen {
+  std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes, 1);
+  Screen() {
+    FBStateReset();
+    fbState.pixels = memory.data();
+    fbState.mapSize = static_cast<uint32_t>(kScreenBytes);
+    fbState.lineLength = kWidth;
+    fbState.mode.xres = kWidth;
+    fbState.mode.yres = kHeight;
+  }
+  ~Screen() { FBStateReset(); }
+};
+
+template <typename Operation, typename Plain>
+void Compare(benchmark::State& state, Operation operation, Plain plain) {
+  double operationSeconds = 0;
+  double plainSeconds = 0;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    operation();
+    benchmark::ClobberMemory();
+    Clock::time_point t1 = Clock::now();
+    plain();
+    benchmark::ClobberMemory();
+    Clock::time_point t2 = Clock::now();
+    double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    operationSeconds += seconds;
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["x_plain"] = plainSeconds > 0 ? operationSeconds / plainSeconds : 0;
+}
+
+// Rows of the block moved by memmove, in the order that is right for the direction.
+void PlainMove(Screen& screen, int srcX, int srcY, int dstX, int dstY) {
+  uint8_t* m = screen.memory.data();
+  if (dstY > srcY) {
+    for (int i = kBlockHeight - 1; i >= 0; i--) {
+      memmove(m + (dstY + i) * kWidth + dstX, m + (srcY + i) * kWidth + srcX, kBlockWidth);
+    }
+  } else {
+    for (int i = 0; i < kBlockHeight; i++) {
+      memmove(m + (dstY + i) * kWidth + dstX, m + (srcY + i) * kWidth + srcX, kBlockWidth);
+    }
+  }
+}
+
+// Up and left: copied in place, one block per row.
+void MoveRectUp(benchmark::State& state) {
+  Screen screen;
+  Compare(
+      state, [] { FBMoveRect(20, 30, 10, 20, kBlockWidth, kBlockHeight); },
+      [&] { PlainMove(screen, 20, 30, 10, 20); });
+}
+BENCHMARK(MoveRectUp)->UseManualTime();
+
+// Down and right: through the temporary buffer, every byte copied twice.
+void MoveRectDown(benchmark::State& state) {
+  Screen screen;
+  Compare(
+      state, [] { FBMoveRect(10, 20, 20, 30, kBlockWidth, kBlockHeight); },
+      [&] { PlainMove(screen, 10, 20, 20, 30); });
+}
+BENCHMARK(MoveRectDown)->UseManualTime();
+
+// The screen's diagonal, 576 pixels, against setting the same pixels directly.
+void LineDiagonal(benchmark::State& state) {
+  Screen screen;
+  Compare(
+      state, [] { FBLine(0, 0, 575, 575, 2); },
+      [&] {
+        for (int i = 0; i < 576; i++) screen.memory[static_cast<size_t>(i) * kWidth + i] = 3;
+      });
+}
+BENCHMARK(LineDiagonal)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
