@@ -54,10 +54,11 @@ const std::string& FuzzHidePresses() {
   return presses;
 }
 
-void FuzzStartMachine(const std::string& keys, int terminalFd) {
+void FuzzStartMachine(const std::string& keys, int terminalFd, bool held) {
   SimOptions options;
   options.root = Root();
   options.terminalFd = terminalFd;
+  options.rcMode = held ? SimRcMode::kHeld : SimRcMode::kBuffered;
   std::string error;
   if (!keys.empty() && !SimParseKeys(keys, &options.keys, &error)) abort();
   if (!SimStart(options, &error)) {

@@ -8,9 +8,10 @@
 // The receiver path's file gets these bytes (its folders are made).
 void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
 // Starts a fresh machine with the program's records at their start values,
-// these scripted presses (tarvo-sim --keys) and that host descriptor as the
-// program's terminal (-1: none); aborts when it cannot.
-void FuzzStartMachine(const std::string& keys = "", int terminalFd = -1);
+// these scripted presses (tarvo-sim --keys), that host descriptor as the
+// program's terminal (-1: none) and the remote's driver repeating held keys
+// on every read or not; aborts when it cannot.
+void FuzzStartMachine(const std::string& keys = "", int terminalFd = -1, bool held = false);
 // A hide press every virtual second for ten minutes: the hide effect, which
 // waits for the hide key, always ends.
 const std::string& FuzzHidePresses();
