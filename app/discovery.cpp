@@ -34,27 +34,6 @@ constexpr int kMessageX = 300;
 constexpr int kMessageY = 256;
 constexpr int kMessageHeight = 42;
 
-// Reads a listing of one medium's tarvo folder into the next slots. Returns
-// whether the listing file opened, which is what makes the medium found.
-int32_t ReadListing(const char* listingPath) {
-  SysFile* file = SysFopen(listingPath, "r");
-  if (file == nullptr) return 0;
-  BootEntryTable& t = bootEntries;
-  // One byte more than an entry holds, so that a longer name shows as too long.
-  char line[kBootEntryNameLength + 2];
-  while (ReadTextLine(file, line, sizeof line)) {
-    size_t length = StripControl(line);
-    // A name cut to fit or at a control byte would name another folder.
-    if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
-    if (t.lastIndex >= kBootEntryLastSlot) continue;
-    t.lastIndex++;
-    memcpy(t.entries[t.lastIndex], line, length + 1);
-    if (strcmp(line, bootSettings.imageName) == 0) t.defaultIndex = t.lastIndex;
-  }
-  SysFclose(file);
-  return 1;
-}
-
 void NameFlashEntry() {
   char version[kBootEntryNameLength + 1] = "";
   SysShell("uname -r > /tmp/rcf");
@@ -135,6 +114,29 @@ void SearchNfs() {
 }
 
 }  // namespace
+
+int32_t ReadListing(const char* listingPath) {
+  SysFile* file = SysFopen(listingPath, "r");
+  if (file == nullptr) return 0;
+  BootEntryTable& t = bootEntries;
+  // One byte more than an entry holds, so that a longer name shows as too long.
+  char line[kBootEntryNameLength + 2];
+  bool ended = false;
+  while (ReadTextLine(file, line, sizeof line, &ended)) {
+    // ls ends every name with a line feed: a last line without one was cut
+    // short by a full /tmp and names another folder.
+    if (!ended) break;
+    size_t length = StripControl(line);
+    // A name cut to fit or at a control byte would name another folder.
+    if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
+    if (t.lastIndex >= kBootEntryLastSlot) continue;
+    t.lastIndex++;
+    memcpy(t.entries[t.lastIndex], line, length + 1);
+    if (strcmp(line, bootSettings.imageName) == 0) t.defaultIndex = t.lastIndex;
+  }
+  SysFclose(file);
+  return 1;
+}
 
 int Discover() {
   if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return 0;

@@ -1,5 +1,7 @@
 #include "app/start_script.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +71,15 @@ int HandOff(int32_t index) {
   Medium medium = MediumOf(index);
   char imageRoot[kRootSize];
   snprintf(imageRoot, sizeof imageRoot, "%s%s", medium.folder, name);
+
+  // ls lists files too, and a folder may be gone since: a script that changes
+  // root into something that is no folder would leave the receiver with no
+  // system at all, so the flash firmware boots on instead.
+  SysFileStatus status;
+  if (SysStat(imageRoot, &status) != 0 || (status.mode & S_IFMT) != S_IFDIR) {
+    RcClose();
+    return 0;
+  }
 
   if (!bootSettings.pictureOff && !skipPicture) ShowBootPicture(imageRoot);
   RcClose();

@@ -6,5 +6,6 @@
 
 // For an entry other than flash: shows the boot picture unless it is switched
 // off, closes the remote control and writes /tmp/tvo. -1 when the script is in
-// place (the program then exits with 255), 0 when it could not be written whole.
+// place (the program then exits with 255), 0 when it could not be written whole
+// or the entry's image root is no folder (a file listed among the images).
 int HandOff(int32_t index);

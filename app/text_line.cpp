@@ -12,7 +12,7 @@ size_t StripControl(char* text) {
   return length;
 }
 
-bool ReadTextLine(SysFile* file, char* buffer, size_t size) {
+bool ReadTextLine(SysFile* file, char* buffer, size_t size, bool* ended) {
   int c = SysFgetc(file);
   if (c < 0) return false;
   size_t n = 0;
@@ -21,6 +21,7 @@ bool ReadTextLine(SysFile* file, char* buffer, size_t size) {
     c = SysFgetc(file);
   }
   if (size > 0) buffer[n] = 0;
+  if (ended != nullptr) *ended = c == '\n';
   return true;
 }
 

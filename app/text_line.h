@@ -11,8 +11,9 @@ size_t StripControl(char* text);
 
 // Reads one line into buffer, keeping at most size - 1 bytes before the line
 // feed and skipping the rest of the line, the line feed included. Returns
-// false at end of file when no byte was left to read.
-bool ReadTextLine(SysFile* file, char* buffer, size_t size);
+// false at end of file when no byte was left to read. *ended, when given,
+// says whether a line feed ended the line (not the end of the file).
+bool ReadTextLine(SysFile* file, char* buffer, size_t size, bool* ended = nullptr);
 
 // Copies text into a field of the given capacity in characters (the field
 // holds capacity + 1 bytes), cutting what does not fit.

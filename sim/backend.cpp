@@ -14,6 +14,7 @@
 #include "sim/disk.h"
 #include "sim/machine.h"
 #include "sim/media.h"
+#include "sim/power_cut.h"
 #include "sim/shell.h"
 #include "sim/shots.h"
 #include "sim/snapshot.h"
@@ -101,8 +102,10 @@ int SysOpen(const char* path, int flags, mode_t mode) {
   if (SimDevice* device = SimFindDevice(path)) {
     int fd = NewDescriptor();
     Machine().files[fd] = {true, device, -1, path, path, flags & kStatusFlags};
+    device->opened++;
     return fd;
   }
+  if (Writes(flags)) SimStateChange();
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
   if (Writes(flags) && SimIsReadonly(resolved)) return Fail(EROFS);
@@ -116,8 +119,14 @@ int SysOpen(const char* path, int flags, mode_t mode) {
 }
 
 int SysClose(int fd) {
+  SimStateChange();
   SimOpenFile* f = FileOf(fd);
-  if (f == nullptr) return Fail(EBADF);
+  if (f == nullptr) {
+    // close(-1) after a failed open is harmless; a second close is not.
+    if (fd >= 0) Machine().badCloses++;
+    return Fail(EBADF);
+  }
+  if (f->device != nullptr) f->device->closed++;
   int result = f->hostFd >= 0 ? close(f->hostFd) : 0;
   *f = SimOpenFile();
   return result;
@@ -152,6 +161,7 @@ static uint32_t Crc32(const uint8_t* bytes, size_t count) {
 }
 
 ssize_t SysWrite(int fd, const void* buffer, size_t count) {
+  SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->device == nullptr) return SimDiskWrite(f->hostFd, f->resolved, buffer, count);
@@ -166,12 +176,16 @@ ssize_t SysWrite(int fd, const void* buffer, size_t count) {
 }
 
 int SysFsync(int fd) {
+  SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
-  return f->hostFd >= 0 ? fsync(f->hostFd) : 0;
+  if (f->hostFd < 0) return 0;
+  SimCutFsync(f->hostFd);
+  return fsync(f->hostFd);
 }
 
 int SysSetFileFlags(int fd, int flags) {
+  SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->hostFd >= 0 && fcntl(f->hostFd, F_SETFL, flags) != 0) return -1;
@@ -248,13 +262,16 @@ ssize_t SysReadlink(const char* path, char* buffer, size_t size) {
 }
 
 int SysRename(const char* from, const char* to) {
+  SimStateChange();
   std::string a, b;
   if (!PathForChange(from, false, &a) || !PathForChange(to, false, &b)) return -1;
   // Media are file systems of their own.
   if (SimMountOf(a) != SimMountOf(b)) return Fail(EXDEV);
   int64_t moved = SimDiskSize(a), replaced = SimDiskSize(b);
+  if (a != b) SimCutBeforeRename(SimHostOf(b));
   if (rename(SimHostOf(a).c_str(), SimHostOf(b).c_str()) != 0) return -1;
   if (a == b) return 0;
+  SimCutAfterRename(SimHostOf(a), SimHostOf(b));
   SimDiskCharge(b, -replaced);
   SimDiskCharge(a, -moved);
   SimDiskCharge(b, moved);
@@ -262,15 +279,18 @@ int SysRename(const char* from, const char* to) {
 }
 
 int SysUnlink(const char* path) {
+  SimStateChange();
   std::string resolved;
   if (!PathForChange(path, false, &resolved)) return -1;
   int64_t before = SimDiskSize(resolved);
+  SimCutKeep(SimHostOf(resolved));
   if (unlink(SimHostOf(resolved).c_str()) != 0) return -1;
   SimDiskCharge(resolved, -before);
   return 0;
 }
 
 int SysChmod(const char* path, mode_t mode) {
+  SimStateChange();
   std::string resolved;
   if (!PathForChange(path, true, &resolved)) return -1;
   return chmod(SimHostOf(resolved).c_str(), mode);
@@ -289,6 +309,7 @@ int SysStatfs(const char* path, SysFsStatus* status) {
 }
 
 int SysShell(const char* commandLine) {
+  SimStateChange();
   SimLogEvent(std::string("sh ") + commandLine);
   return SimShellRun(commandLine);
 }
@@ -309,6 +330,7 @@ int SysTcGetAttr(int fd, termios* attributes) {
   return tcgetattr(f->hostFd, attributes);
 }
 int SysTcSetAttr(int fd, int when, const termios* attributes) {
+  SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
   return tcsetattr(f->hostFd, when, attributes);
@@ -340,6 +362,7 @@ SysFile* SysFopen(const char* path, const char* mode) {
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return errno = ELOOP, nullptr;
   bool writing = strpbrk(mode, "wa+") != nullptr;
+  if (writing) SimStateChange();
   if (writing && SimIsReadonly(resolved)) return errno = EROFS, nullptr;
   int64_t before = mode[0] == 'w' ? SimDiskSize(resolved) : 0;
   FILE* stream = fopen(SimHostOf(resolved).c_str(), mode);
@@ -356,6 +379,7 @@ int SysFgetc(SysFile* file) {
 // Under a disk limit, the bytes are counted and stored as they are handed
 // over: the buffer goes out first, so only what fits ever reaches the file.
 int SysFputs(const char* text, SysFile* file) {
+  SimStateChange();
   if (Machine().options.diskLimits.empty()) return fputs(text, file->stream) < 0 ? -1 : 0;
   if (fflush(file->stream) != 0) return -1;
   size_t length = strlen(text);
@@ -365,6 +389,7 @@ int SysFputs(const char* text, SysFile* file) {
 }
 
 int SysFwrite(const void* bytes, size_t count, SysFile* file) {
+  SimStateChange();
   if (Machine().options.diskLimits.empty()) {
     return fwrite(bytes, 1, count, file->stream) == count ? 0 : -1;
   }
@@ -374,9 +399,13 @@ int SysFwrite(const void* bytes, size_t count, SysFile* file) {
   return n == static_cast<ssize_t>(count) ? 0 : -1;
 }
 
-int SysFflush(SysFile* file) { return fflush(file->stream) == 0 ? 0 : -1; }
+int SysFflush(SysFile* file) {
+  SimStateChange();
+  return fflush(file->stream) == 0 ? 0 : -1;
+}
 
 int SysFclose(SysFile* file) {
+  SimStateChange();
   int failed = ferror(file->stream) || file->full;
   if (fclose(file->stream) != 0) failed = 1;
   delete file;

@@ -230,6 +230,9 @@ int SimRemoteOpenCount() {
   return count;
 }
 
+int SimRemoteOpened() { return Remote()->opened; }
+int SimRemoteClosed() { return Remote()->closed; }
+int SimBadCloses() { return Machine().badCloses; }
 int SimRemoteFileFlags() {
   SimDevice* remote = Remote();
   int flags = -1;

@@ -39,6 +39,9 @@ class SimDevice {
   // Everything the program asked of the device, in order.
   std::vector<SimRequest> requests;
   std::vector<std::vector<uint8_t>> writes;
+  // Descriptors opened on the device and closed again.
+  int opened = 0;
+  int closed = 0;
 
  private:
   std::string path_;

@@ -7,6 +7,8 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "sim/power_cut.h"
+
 static SimMachine machine;
 
 SimMachine& Machine() { return machine; }
@@ -35,6 +37,7 @@ void SimAdvanceClock(int64_t micros) {
 
 const std::vector<std::string>& SimLog() { return Machine().log; }
 int64_t SimNowMicros() { return Machine().clockMicros; }
+int64_t SimStateChanges() { return Machine().stateChanges; }
 
 std::string SimRequestText(uint32_t request) {
   char text[16];
@@ -166,6 +169,7 @@ bool SimStart(const SimOptions& options, std::string* error) {
     m.files[0] = {true, nullptr, dup(options.terminalFd), "/dev/tty", "", O_RDWR};
   }
   m.running = true;
+  SimCutStart();
   return true;
 }
 

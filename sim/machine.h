@@ -39,7 +39,9 @@ struct SimMachine {
   std::vector<SimOpenFile> files;   // indexed by descriptor
   std::vector<SimMount> mounts;     // in the order they were made
   std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
-  bool snapshotTaken = false;       // --snapshot-at fires once
+  int64_t stateChanges = 0;
+  int badCloses = 0;           // closes of descriptors that were not open
+  bool snapshotTaken = false;  // --snapshot-at fires once
 };
 
 SimMachine& Machine();

@@ -104,6 +104,12 @@ bool SimParseCommandLine(const std::vector<std::string>& args, SimOptions* optio
         *error = "--nfs-delay wants milliseconds, got " + v;
         return false;
       }
+    } else if (a == "--power-cut") {
+      if (!value(a, &v)) return false;
+      if (!Count(v, &options->powerCutAt) || options->powerCutAt == 0) {
+        *error = "--power-cut wants a call number from 1 up, got " + v;
+        return false;
+      }
     } else if (a == "--disk-limit") {
       if (!value(a, &v)) return false;
       size_t colon = v.rfind(':');

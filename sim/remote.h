@@ -15,5 +15,10 @@ void SimRemoteInject(const std::vector<uint8_t>& bytes);
 void SimRemoteFailNextRead(int error);
 // Descriptors open on the device.
 int SimRemoteOpenCount();
+// Opens and closes of the device since the machine started.
+int SimRemoteOpened();
+int SimRemoteClosed();
+// Closes of descriptors from 0 up that were not open, on any device or file.
+int SimBadCloses();
 // The file status flags (as F_GETFL) of the latest descriptor open on the device; -1: none.
 int SimRemoteFileFlags();

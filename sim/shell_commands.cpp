@@ -11,6 +11,7 @@
 #include "sim/disk.h"
 #include "sim/machine.h"
 #include "sim/media.h"
+#include "sim/power_cut.h"
 #include "sim/shell.h"
 
 namespace {
@@ -56,6 +57,7 @@ int Rm(SimShellCall& call) {
       error = lstat(SimHostOf(resolved).c_str(), &st) == 0 ? EROFS : ENOENT;
     } else {
       int64_t before = SimDiskSize(resolved);
+      SimCutKeep(SimHostOf(resolved));
       if (unlink(SimHostOf(resolved).c_str()) != 0) {
         error = errno;
       } else {

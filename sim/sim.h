@@ -35,12 +35,17 @@ struct SimOptions {
   int64_t nfsDelayMs = 3000;   // a background NFS mount shows its share this much later
   // The files at or below each path may grow by at most that many bytes in all.
   std::vector<std::pair<std::string, int64_t>> diskLimits;
+  // The power fails at the program's Nth state-changing call; 0: never.
+  int64_t powerCutAt = 0;
   int terminalFd = -1;  // a host descriptor (a test's pseudo-terminal) the program gets as its
                         // standard input; -1: none, terminal calls then fail with ENOTTY
   int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls
                               // the snapshot hook; -1: never
   std::string scene;  // tarvo-sim runs this scene instead of the boot flow; empty: the boot flow
 };
+
+// The exit status of a process whose power was cut (tarvo-sim's too).
+inline constexpr int kSimPowerCutStatus = 86;
 
 using SimEntry = int (*)(int argc, char** argv);
 
@@ -65,6 +70,13 @@ int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::str
 
 // The event log so far, one "<ms> <event>" line per entry.
 const std::vector<std::string>& SimLog();
+// Cuts the power now, as the state-changing call numbered powerCutAt would
+// (which must be set): the process ends with kSimPowerCutStatus.
+[[noreturn]] void SimPowerCutNow();
+// State-changing calls so far: writes, flushes, fsyncs, closes, renames,
+// removals, mode, flag and terminal changes, shell commands, and opens that
+// create or write.
+int64_t SimStateChanges();
 // Virtual time since the entry was called.
 int64_t SimNowMicros();
 // The host path of a receiver path (root + path, links resolved inside the root).

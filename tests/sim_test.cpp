@@ -39,6 +39,8 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
                                    "/tmp:100",
                                    "--disk-limit",
                                    "/hdd:8589934592",
+                                   "--power-cut",
+                                   "17",
                                    "--",
                                    "-v"},
                                   &options, &program, &error))
@@ -57,6 +59,7 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
   const std::vector<std::pair<std::string, int64_t>> limits = {{"/tmp", 100},
                                                                {"/hdd", 8589934592LL}};
   EXPECT_EQ(options.diskLimits, limits);
+  EXPECT_EQ(options.powerCutAt, 17);
   EXPECT_EQ(program, (std::vector<std::string>{"tarvo", "-v"}));
 }
 
@@ -72,6 +75,8 @@ TEST(SimCommandLine, RejectsWhatItCannotRun) {
       {"--root", "/r", "--nfs-delay", "-1"},
       {"--root", "/r", "--nfs-delay", "3s"},
       {"--root", "/r", "--disk-limit", "/tmp"},
+      {"--root", "/r", "--power-cut", "0"},
+      {"--root", "/r", "--power-cut", "x"},
       {"--root", "/r", "--disk-limit", "tmp:5"},
       {"--root", "/r", "--disk-limit", "/tmp:-3"},
       {"--root", "/r", "--disk-limit", "/tmp:"},

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/boot_entries.h"
@@ -15,6 +14,7 @@
 #include "app/config.h"
 #include "input/rc.h"
 #include "sim/remote.h"
+#include "tests/support/script_sandbox.h"
 #include "tests/support/sim_machine.h"
 
 namespace {
@@ -38,6 +38,10 @@ class StartScriptTest : public SimMachineTest {
     bootSettings.pictureOff = 1;
     BoxModel = boxModel;
     FillTable(name);
+    for (const char* folder :
+         {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/", "/mnt/nfs/tarvo/"}) {
+      root_.MakeDir(folder + std::string(name));
+    }
     RcOpen(-1);
   }
   void StartBox(int boxModel, const char* name) { StartBox(boxModel, name, root_.Options()); }
@@ -94,6 +98,31 @@ TEST_F(StartScriptTest, ANotFoundMediumFallsThroughToTheNextTest) {
   EXPECT_NE(root_.Read("/tmp/tvo").find("chroot /mnt/usb/tarvo/img1 ../go\n"), std::string::npos);
 }
 
+TEST_F(StartScriptTest, AnEntryThatIsNoFolderBootsTheFlashFirmware) {
+  struct Case {
+    const char* name;
+    void (*layOut)(const SimRoot& root);
+  };
+  const Case cases[] = {
+      {"a-file", [](const SimRoot& r) { r.Write("/mnt/usb/tarvo/a-file", "not an image\n"); }},
+      {"gone", [](const SimRoot&) {}},
+      {"a-link-to-a-file",
+       [](const SimRoot& r) {
+         r.Write("/mnt/usb/notes", "x\n");
+         r.Link("/mnt/usb/tarvo/a-link-to-a-file", "/mnt/usb/notes");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox(1, "img1");
+    c.layOut(root_);
+    snprintf(bootEntries.entries[3], 28, "%s", c.name);
+    EXPECT_EQ(HandOff(3), 0);
+    EXPECT_FALSE(root_.Exists("/tmp/tvo"));
+    EXPECT_EQ(SimRemoteOpenCount(), 0);
+  }
+}
+
 TEST_F(StartScriptTest, AScriptThatCannotBeWrittenWholeIsNotThere) {
   struct Case {
     const char* what;
@@ -116,30 +145,6 @@ TEST_F(StartScriptTest, AScriptThatCannotBeWrittenWholeIsNotThere) {
   }
 }
 
-// Runs a script with the host's /bin/sh in dir, every command it may run
-// replaced by a stand-in that records its arguments, one per line, in
-// dir/<command>.
-void RunWithStandIns(const std::string& script, const std::string& dir) {
-  mkdir((dir + "/bin").c_str(), 0755);
-  for (const char* tool : {"chroot", "rm", "mount", "killall", "uname"}) {
-    std::string path = dir + "/bin/" + tool;
-    std::ofstream standIn(path);
-    standIn << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << dir << "/"
-            << tool << "'\n";
-    if (strcmp(tool, "uname") == 0) standIn << "echo 2.6.12\n";
-    standIn.close();
-    chmod(path.c_str(), 0755);
-  }
-  std::ofstream(dir + "/tvo") << script;
-  std::string command = "cd '" + dir + "' && PATH='" + dir + "/bin' /bin/sh ./tvo arg1 'arg 2'";
-  EXPECT_EQ(system(command.c_str()), 0) << command;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(StartScriptTest, HostileNamesReachTheCommandsAsOneArgumentUnchanged) {
   const char* names[] = {"a b",   "x;reboot", "$(id)", "q'uote", "`id`", "-rf", "a*",
                          "a|b&c", "x\"y\"",   "~root", "a\\b",   "\r",   "#x",  "img.1+2,x=y@z%"};
@@ -152,16 +157,18 @@ TEST_F(StartScriptTest, HostileNamesReachTheCommandsAsOneArgumentUnchanged) {
       std::string script = root_.Read("/tmp/tvo");
       std::string dir = root_.Dir() + "/run" + std::to_string(runs++);
       mkdir(dir.c_str(), 0755);
-      RunWithStandIns(script, dir);
+      EXPECT_EQ(RunWithStandIns(script, dir), 0);
+      EXPECT_EQ(StandInRecord(dir, "errors"), "");
       std::string root = std::string("/mnt/usb/tarvo/") + name;
       if (boxModel == 1) {
-        EXPECT_EQ(ReadFile(dir + "/chroot"), root + "\n/sbin/init\narg1 arg 2\n");
-        EXPECT_EQ(ReadFile(dir + "/rm"), "-f\n" + root + "/lib/modules/2.6.12/.*\n-f\n/tmp/tvo\n");
-        EXPECT_EQ(ReadFile(dir + "/mount"), "-n\n-t\ndevfs\nnone\n" + root + "/dev\n");
+        EXPECT_EQ(StandInRecord(dir, "chroot"), root + "\n/sbin/init\narg1 arg 2\n");
+        EXPECT_EQ(StandInRecord(dir, "rm"),
+                  "-f\n" + root + "/lib/modules/2.6.12/.*\n-f\n/tmp/tvo\n");
+        EXPECT_EQ(StandInRecord(dir, "mount"), "-n\n-t\ndevfs\nnone\n" + root + "/dev\n");
       } else {
-        EXPECT_EQ(ReadFile(dir + "/chroot"), root + "\n../go\n");
-        EXPECT_EQ(ReadFile(dir + "/rm"), "-f\n/tmp/tvo\n");
-        EXPECT_EQ(ReadFile(dir + "/killall"), "-9\nrcS\ninit\nsmbd\nnmbd\ninetd\n");
+        EXPECT_EQ(StandInRecord(dir, "chroot"), root + "\n../go\n");
+        EXPECT_EQ(StandInRecord(dir, "rm"), "-f\n/tmp/tvo\n");
+        EXPECT_EQ(StandInRecord(dir, "killall"), "-9\nrcS\ninit\nsmbd\nnmbd\ninetd\n");
       }
       // Plain names give exactly the lines of an ordinary name.
       bool plain = strspn(name, "abcdefghijklmnopqrstuvwxyz0123456789._+-/:,=@%") == strlen(name);

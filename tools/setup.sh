@@ -5,7 +5,8 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user binutils
           libpng-dev libbenchmark-dev libfreetype-dev fonts-liberation2 libxpm-dev
-          dpkg-dev make linux-libc-dev-powerpc-cross debian-archive-keyring)
+          dpkg-dev make linux-libc-dev-powerpc-cross debian-archive-keyring
+          dash busybox shellcheck clang)
 if [ $# -gt 0 ]; then packages=("$@"); fi
 missing=()
 for p in "${packages[@]}"; do

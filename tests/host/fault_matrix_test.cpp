@@ -1,0 +1,148 @@
+// Every run ends in order, whatever fails: a device missing, a request or the
+// screen mapping refused, no memory, a read-only or full file system. Each
+// cell runs a whole boot with a menu session and checks what it left behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/remote.h"
+#include "tests/support/receiver_layout.h"
+#include "tests/support/script_sandbox.h"
+#include "tests/support/sim_root.h"
+
+namespace {
+
+// Down from img-b to img-c, then OK.
+const char kMenuSession[] = "500:down,1000:ok";
+
+struct Cell {
+  std::string what;
+  std::function<void(SimOptions*)> fault;
+};
+
+// Every (device, request) the flow sends in an undisturbed run, as the log
+// names them.
+std::set<std::pair<std::string, std::string>> RequestsOfAFullRun() {
+  SimRoot root;
+  LayOutReceiver(root, "img-b");
+  SimOptions options = root.Options();
+  std::string error;
+  EXPECT_TRUE(SimParseKeys(kMenuSession, &options.keys, &error)) << error;
+  EXPECT_EQ(RunTarvo(options), 255);
+  std::set<std::pair<std::string, std::string>> requests;
+  for (const std::string& event : LogEvents()) {
+    std::istringstream words(event);
+    std::string kind, path, request;
+    words >> kind >> path >> request;
+    if (kind == "ioctl") requests.insert({path, request});
+  }
+  return requests;
+}
+
+std::vector<Cell> Cells() {
+  std::vector<Cell> cells = {{"nothing fails", [](SimOptions*) {}}};
+  for (const char* device : {"/proc/bus/dreambox", "/dev/dbox/saa0", "/dev/dbox/avs0",
+                             "/dev/dvb/card0/video0", "/dev/video", "/dev/fb/0", "/dev/dbox/rc0"}) {
+    cells.push_back({std::string(device) + " absent",
+                     [device](SimOptions* o) { o->absent.push_back(device); }});
+  }
+  auto requests = RequestsOfAFullRun();
+  EXPECT_GE(requests.size(), 5u) << "the flow talks to its devices";
+  requests.insert({"/dev/fb/0", "mmap"});
+  for (const auto& request : requests) {
+    cells.push_back({request.first + " " + request.second + " fails",
+                     [request](SimOptions* o) { o->fail.push_back(request); }});
+  }
+  cells.push_back({"every allocation fails", [](SimOptions* o) { o->allocLimit = 0; }});
+  for (const char* dir : {"/tmp", "/var/tmp", "/usr/bin", "/mnt/cf", "/mnt/usb", "/hdd"}) {
+    cells.push_back(
+        {std::string(dir) + " read-only", [dir](SimOptions* o) { o->readonly.push_back(dir); }});
+  }
+  // Room for none, part or nearly all of the configuration (54 bytes) and the
+  // script (about 200 bytes); /tmp also holds the listings and the model line.
+  for (const auto& limit : std::vector<std::pair<const char*, int64_t>>{{"/usr/bin", 0},
+                                                                        {"/usr/bin", 1},
+                                                                        {"/usr/bin", 30},
+                                                                        {"/usr/bin", 53},
+                                                                        {"/tmp/tvo.new", 0},
+                                                                        {"/tmp/tvo.new", 100},
+                                                                        {"/tmp/tvo.new", 180},
+                                                                        {"/tmp", 0},
+                                                                        {"/tmp", 20},
+                                                                        {"/tmp", 60}}) {
+    cells.push_back({std::string(limit.first) + " full after " + std::to_string(limit.second),
+                     [limit](SimOptions* o) { o->diskLimits.push_back(limit); }});
+  }
+  return cells;
+}
+
+TEST(FaultMatrix, EveryRunEndsInOrder) {
+  std::vector<Cell> cells = Cells();
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.what);
+    SimRoot root;
+    std::vector<LaidOutImage> images = LayOutReceiver(root, "img-b");
+    const std::string oldConfig = root.Read(kDm7020Config);
+    SimOptions options = root.Options();
+    std::string error;
+    ASSERT_TRUE(SimParseKeys(kMenuSession, &options.keys, &error)) << error;
+    cell.fault(&options);
+
+    int status = RunTarvo(options);
+    ASSERT_TRUE(status == 0 || status == 255) << status;
+
+    // The name the run booted: from the script it wrote, or the flash firmware.
+    std::string booted = "FlashImage";
+    if (status == 255) {
+      std::string script = root.Read("/tmp/tvo");
+      EXPECT_EQ(SyntaxProblems(script), "") << script;
+      EXPECT_EQ(root.Mode("/tmp/tvo"), 0755u);
+      // Without its model file the receiver is taken for another model,
+      // which mounts the media elsewhere: any image in any medium's folder.
+      bool complete = false;
+      for (const LaidOutImage& image : images) {
+        for (const char* folder : {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/"}) {
+          for (int model : {1, 0}) {
+            if (script == ExpectedScript(model, {folder, image.name})) {
+              complete = true;
+              booted = image.name;
+            }
+          }
+        }
+      }
+      EXPECT_TRUE(complete) << script;
+    } else {
+      EXPECT_FALSE(root.Exists("/tmp/tvo"));
+    }
+    // Each configuration is the old file or the one naming what booted. The
+    // choice is saved before the script is written, so when the script could
+    // not be, the flash firmware boots with the menu's choice recorded.
+    std::vector<std::string> names = {booted};
+    if (status == 0) names = {"FlashImage", "img-b", "img-c"};
+    auto savedOneOf = [&names](const std::string& old, const std::string& saved) {
+      for (const std::string& name : names) {
+        if (saved == SavedConfig(old, name)) return true;
+      }
+      return false;
+    };
+    std::string dm7020 = root.Read(kDm7020Config);
+    EXPECT_TRUE(dm7020 == oldConfig || savedOneOf(oldConfig, dm7020)) << dm7020;
+    if (root.Exists(kOtherConfig)) {
+      EXPECT_TRUE(savedOneOf("", root.Read(kOtherConfig))) << root.Read(kOtherConfig);
+    }
+    for (const char* leftover :
+         {"/tmp/tvo.new", "/usr/bin/tarvo.cfg.new", "/var/tuxbox/plugins/tarvo.cfg.new"}) {
+      EXPECT_FALSE(root.Exists(leftover)) << leftover;
+    }
+    EXPECT_EQ(SimRemoteOpened(), SimRemoteClosed());
+    EXPECT_LE(SimRemoteOpened(), 1);
+    EXPECT_EQ(SimBadCloses(), 0);
+  }
+}
+
+}  // namespace
