@@ -6,33 +6,17 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/screen.h"
 #include "fb/draw.h"
 #include "fb/draw_aux.h"
 #include "fb/framebuffer.h"
 
 namespace {
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 576;
-constexpr size_t kScreenBytes = static_cast<size_t>(kWidth) * kHeight;
 constexpr int kBlockWidth = 400;
 constexpr int kBlockHeight = 300;
 
 using Clock = std::chrono::steady_clock;
-
-// A screen in ordinary memory, laid out as the device lays it out.
-struct Screen {
-  std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes, 1);
-  Screen() {
-    FBStateReset();
-    fbState.pixels = memory.data();
-    fbState.mapSize = static_cast<uint32_t>(kScreenBytes);
-    fbState.lineLength = kWidth;
-    fbState.mode.xres = kWidth;
-    fbState.mode.yres = kHeight;
-  }
-  ~Screen() { FBStateReset(); }
-};
 
 template <typename Operation, typename Plain>
 void Compare(benchmark::State& state, Operation operation, Plain plain) {

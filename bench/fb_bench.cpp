@@ -8,30 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/screen.h"
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
 
 namespace {
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 576;
-constexpr size_t kScreenBytes = static_cast<size_t>(kWidth) * kHeight;
-
 using Clock = std::chrono::steady_clock;
-
-// A screen in ordinary memory, laid out as the device lays it out.
-struct Screen {
-  std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes, 1);
-  Screen() {
-    FBStateReset();
-    fbState.pixels = memory.data();
-    fbState.mapSize = static_cast<uint32_t>(kScreenBytes);
-    fbState.lineLength = kWidth;
-    fbState.mode.xres = kWidth;
-    fbState.mode.yres = kHeight;
-  }
-  ~Screen() { FBStateReset(); }
-};
 
 // Runs primitive and plain operation alternately; reports the primitive's time.
 template <typename Primitive, typename Plain>

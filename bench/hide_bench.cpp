@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/screen.h"
 #include "fb/framebuffer.h"
 #include "fb/hide.h"
 #include "fb/snapshot.h"
@@ -20,30 +21,11 @@
 
 namespace {
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 576;
-constexpr size_t kScreenBytes = static_cast<size_t>(kWidth) * kHeight;
-
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// A ready screen in ordinary memory, laid out as the device lays it out.
-struct Screen {
-  std::vector<uint8_t> memory = std::vector<uint8_t>(kScreenBytes, 1);
-  Screen() {
-    FBStateReset();
-    fbState.pixels = memory.data();
-    fbState.mapSize = static_cast<uint32_t>(kScreenBytes);
-    fbState.lineLength = kWidth;
-    fbState.mode.xres = kWidth;
-    fbState.mode.yres = kHeight;
-    fbState.state = kFBReady;
-  }
-  ~Screen() { FBStateReset(); }
-};
 
 // The plain stores: the same 414 720 offsets in the same order.
 void PlainDissolve(uint8_t* memory, const uint8_t* copy) {
