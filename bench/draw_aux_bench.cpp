@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/compare.h"
 #include "bench/screen.h"
 #include "fb/draw.h"
 #include "fb/draw_aux.h"
@@ -16,27 +17,6 @@ namespace {
 constexpr int kBlockWidth = 400;
 constexpr int kBlockHeight = 300;
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Operation, typename Plain>
-void Compare(benchmark::State& state, Operation operation, Plain plain) {
-  double operationSeconds = 0;
-  double plainSeconds = 0;
-  for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    operation();
-    benchmark::ClobberMemory();
-    Clock::time_point t1 = Clock::now();
-    plain();
-    benchmark::ClobberMemory();
-    Clock::time_point t2 = Clock::now();
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    operationSeconds += seconds;
-    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["x_plain"] = plainSeconds > 0 ? operationSeconds / plainSeconds : 0;
-}
 
 // Rows of the block moved by memmove, in the order that is right for the direction.
 void PlainMove(Screen& screen, int srcX, int srcY, int dstX, int dstY) {
@@ -55,7 +35,7 @@ void PlainMove(Screen& screen, int srcX, int srcY, int dstX, int dstY) {
 // Up and left: copied in place, one block per row.
 void MoveRectUp(benchmark::State& state) {
   Screen screen;
-  Compare(
+  CompareWithPlain(
       state, [] { FBMoveRect(20, 30, 10, 20, kBlockWidth, kBlockHeight); },
       [&] { PlainMove(screen, 20, 30, 10, 20); });
 }
@@ -64,7 +44,7 @@ BENCHMARK(MoveRectUp)->UseManualTime();
 // Down and right: through the temporary buffer, every byte copied twice.
 void MoveRectDown(benchmark::State& state) {
   Screen screen;
-  Compare(
+  CompareWithPlain(
       state, [] { FBMoveRect(10, 20, 20, 30, kBlockWidth, kBlockHeight); },
       [&] { PlainMove(screen, 10, 20, 20, 30); });
 }
@@ -73,7 +53,7 @@ BENCHMARK(MoveRectDown)->UseManualTime();
 // The screen's diagonal, 576 pixels, against setting the same pixels directly.
 void LineDiagonal(benchmark::State& state) {
   Screen screen;
-  Compare(
+  CompareWithPlain(
       state, [] { FBLine(0, 0, 575, 575, 2); },
       [&] {
         for (int i = 0; i < 576; i++) screen.memory[static_cast<size_t>(i) * kWidth + i] = 3;

@@ -8,33 +8,18 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/compare.h"
 #include "bench/screen.h"
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-// Runs primitive and plain operation alternately; reports the primitive's time.
+// Compares, and counts the bytes the primitive moves.
 template <typename Primitive, typename Plain>
 void Compare(benchmark::State& state, size_t bytes, Primitive primitive, Plain plain) {
-  double primitiveSeconds = 0;
-  double plainSeconds = 0;
-  for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    primitive();
-    benchmark::ClobberMemory();
-    Clock::time_point t1 = Clock::now();
-    plain();
-    benchmark::ClobberMemory();
-    Clock::time_point t2 = Clock::now();
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    primitiveSeconds += seconds;
-    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["x_plain"] = plainSeconds > 0 ? primitiveSeconds / plainSeconds : 0;
+  CompareWithPlain(state, primitive, plain);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
