@@ -90,16 +90,21 @@ void RedrawRows(const MenuView& v) {
 
 // The flash entry has no medium to name.
 void DrawMediumLabel(int32_t index) {
-  if (index <= 0) return;
-  const BootEntryTable& t = bootEntries;
-  if (index < t.usbStart) {
-    FBDrawText(66, kLabelY, kLabelTextHeight, "CF", kLightGrey, 0);
-  } else if (index < t.hddStart) {
-    FBDrawText(60, kLabelY, kLabelTextHeight, "USB", kLightGrey, 0);
-  } else if (index < t.nfsStart) {
-    FBDrawText(60, kLabelY, kLabelTextHeight, "HDD", kLightGrey, 0);
-  } else {
-    FBDrawText(60, kLabelY, kLabelTextHeight, "NFS", kLightGrey, 0);
+  switch (BootSourceOf(index)) {
+    case BootSource::kFlash:
+      break;
+    case BootSource::kCf:
+      FBDrawText(66, kLabelY, kLabelTextHeight, "CF", kLightGrey, 0);
+      break;
+    case BootSource::kUsb:
+      FBDrawText(60, kLabelY, kLabelTextHeight, "USB", kLightGrey, 0);
+      break;
+    case BootSource::kHdd:
+      FBDrawText(60, kLabelY, kLabelTextHeight, "HDD", kLightGrey, 0);
+      break;
+    case BootSource::kNfs:
+      FBDrawText(60, kLabelY, kLabelTextHeight, "NFS", kLightGrey, 0);
+      break;
   }
 }
 
