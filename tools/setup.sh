@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian 12 machine (as root).
-# With package names as arguments, installs just those.
+# With package names as arguments, installs just those. Installs skip recommended
+# packages, so everything needed is named: clang's fuzzer and sanitizer runtimes
+# come with libclang-rt-14-dev, not with clang itself.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(cmake ninja-build g++ googletest g++-powerpc-linux-gnu qemu-user binutils
           libpng-dev libbenchmark-dev libfreetype-dev fonts-liberation2 libxpm-dev
           dpkg-dev make linux-libc-dev-powerpc-cross debian-archive-keyring
-          dash busybox shellcheck clang)
+          dash busybox shellcheck clang libclang-rt-14-dev)
 if [ $# -gt 0 ]; then packages=("$@"); fi
 missing=()
 for p in "${packages[@]}"; do
