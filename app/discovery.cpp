@@ -70,13 +70,14 @@ int CompactFlashIsDisk() {
   return isDisk;
 }
 
-// A value that begins with "-" would reach mount or ifconfig as an option.
+// A value that begins with "-" would reach mount or ifconfig as an option. The export
+// follows "server:/" and never can.
 bool UsableNetworkValue(const char* value) { return value[0] != '-'; }
 
 bool NfsWanted() {
   const BootSettings& s = bootSettings;
-  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsExport) &&
-         UsableNetworkValue(s.nfsServer) && UsableNetworkValue(s.boxAddress);
+  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsServer) &&
+         UsableNetworkValue(s.boxAddress);
 }
 
 void SearchNfs() {

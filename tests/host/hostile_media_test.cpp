@@ -150,11 +150,14 @@ TEST(HostileMedia, AThousandImagesAcrossTheMedia) {
 TEST(HostileMedia, NfsSettingsReachIfconfigAndMountAsOneWordEach) {
   std::vector<std::string> values;
   for (const HostileName& n : Names()) {
-    if (n.name.size() <= 27 && n.name[0] != '-') values.push_back(n.name);
+    if (n.name.size() <= 27) values.push_back(n.name);
   }
   int runs = 0;
   for (const std::string& value : values) {
     for (int field = 0; field < 3; field++) {
+      // A server or address beginning with "-" switches NFS off; the export follows
+      // "server:/" and cannot be taken for an option.
+      if (value[0] == '-' && field != 0) continue;
       SCOPED_TRACE(value + " as field " + std::to_string(field));
       std::string settings[3] = {"export", "server", "10.0.0.2"};
       settings[field] = value;
