@@ -39,7 +39,8 @@ int OpenPicture(const char* imageRoot) {
   return SysOpen(path, O_RDONLY);
 }
 
-// The whole file or nothing: a picture cut short would play garbage.
+// The whole file or nothing: a picture cut short would play garbage. An empty file
+// is whole.
 bool ReadWhole(int fd, uint8_t* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -47,16 +48,18 @@ bool ReadWhole(int fd, uint8_t* buffer, size_t size) {
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  return size > 0;
+  return true;
 }
 
+// At least one write call, also for no bytes: the decoder sees the picture's writes
+// whatever their size.
 void WriteAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
+  do {
     ssize_t n = SysWrite(fd, bytes, count);
     if (n <= 0) return;
     bytes += n;
     count -= static_cast<size_t>(n);
-  }
+  } while (count > 0);
 }
 
 void Request(int fd, uint32_t request, const char* label) {

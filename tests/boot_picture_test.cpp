@@ -67,26 +67,33 @@ class BootPictureTest : public SimMachineTest {
 TEST_F(BootPictureTest, FileChoiceByModel) {
   struct Case {
     int boxModel;
-    bool logo;
-    bool bild;
+    const char* logo;  // content; null: no such file
+    const char* bild;
     const char* played;  // null: nothing
   };
   const Case cases[] = {
-      {1, true, true, "logo"}, {1, false, true, "bild"},  {1, true, false, "logo"},
-      {0, true, true, "bild"}, {0, true, false, nullptr}, {1, false, false, nullptr},
+      {1, "logo-frame", "bild-frame-x", "logo-frame"},
+      {1, nullptr, "bild-frame-x", "bild-frame-x"},
+      {1, "logo-frame", nullptr, "logo-frame"},
+      {0, "logo-frame", "bild-frame-x", "bild-frame-x"},
+      {0, "logo-frame", nullptr, nullptr},
+      {1, nullptr, nullptr, nullptr},
+      // Read whole all the same: two writes of nothing, then the zeros.
+      {0, nullptr, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.boxModel) + (c.logo ? " logo" : "") + (c.bild ? " bild" : ""));
+    SCOPED_TRACE(std::to_string(c.boxModel) + (c.logo ? " logo" : "") +
+                 (c.bild ? std::string(" bild ") + c.bild : ""));
     SimRoot root;
-    if (c.logo) root.Write(kLogo, "logo-frame");
-    if (c.bild) root.Write(kBild, "bild-frame-x");
+    if (c.logo) root.Write(kLogo, c.logo);
+    if (c.bild) root.Write(kBild, c.bild);
     StartBox(c.boxModel, root.Options());
     EXPECT_EQ(ShowBootPicture(kImage), c.played ? 0 : -1);
     if (c.played == nullptr) {
       EXPECT_TRUE(DecoderEvents().empty());
       continue;
     }
-    std::string picture = std::string(c.played) == "logo" ? "logo-frame" : "bild-frame-x";
+    std::string picture = c.played;
     EXPECT_EQ(DecoderEvents(), PlayedEvents(picture.size()));
     std::vector<uint8_t> bytes(picture.begin(), picture.end());
     ASSERT_EQ(Written().size(), 3u);
@@ -102,6 +109,7 @@ TEST_F(BootPictureTest, FileChoiceByModel) {
       }
     }
     EXPECT_EQ(values, (std::vector<std::string>{"1", "0", "0", "1"}));
+    EXPECT_GE(SimNowMicros(), 7500 * 1000) << "the picture stays until the wait ends";
   }
 }
 
@@ -133,7 +141,6 @@ TEST_F(BootPictureTest, NothingReachesTheDecoderUnlessThePictureIsReadWhole) {
     const char* error;
   };
   const Case cases[] = {
-      {"empty file", [](const SimRoot& r, SimOptions*) { r.Write(kBild, ""); }, ""},
       {"no memory",
        [](const SimRoot& r, SimOptions* o) {
          r.Write(kBild, std::string(1000, 'p'));
