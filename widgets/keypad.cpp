@@ -169,8 +169,9 @@ const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
 
   if (keep) {
     keypadText[e.length] = 0;
-  } else if (e.length > 0) {
-    keypadText[e.length - 1] = 0;
+  } else {
+    // A text deleted back to nothing still holds the blank the delete left.
+    keypadText[e.length > 0 ? e.length - 1 : 0] = 0;
   }
   while (inputState.heldKey != RC_NONE) RcPoll();
   inputState.pendingKey = RC_NONE;
