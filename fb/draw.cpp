@@ -23,7 +23,7 @@ struct Span {
 };
 
 Span InMapping(int64_t offset, int64_t count) {
-  if (fbState.pixels == nullptr) return {0, 0};
+  if (!FBIsReady()) return {0, 0};
   int64_t begin = Max(offset, 0);
   int64_t end = Min(offset + count, static_cast<int64_t>(fbState.mapSize));
   if (end <= begin) return {0, 0};

@@ -26,7 +26,7 @@ constexpr uint8_t kClear = 0;
 // The visible screen, but never more than the device mapped: a driver whose line length
 // times height exceeds its memory must not make the fill run off the mapping.
 void FillScreen(uint8_t colour) {
-  if (fbState.pixels == nullptr) return;
+  if (!FBIsReady()) return;
   uint64_t bytes = static_cast<uint64_t>(fbState.lineLength) * fbState.mode.yres;
   if (bytes > fbState.mapSize) bytes = fbState.mapSize;
   memset(fbState.pixels, colour, static_cast<size_t>(bytes));
@@ -42,6 +42,8 @@ void FBStateReset() {
   fbState.bitsPerPixel = 8;
   fbState.state = kFBUnopened;
 }
+
+bool FBIsReady() { return fbState.state == kFBReady && fbState.pixels != nullptr; }
 
 int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   FBState& s = fbState;
@@ -111,8 +113,8 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   }
   s.pixels = static_cast<uint8_t*>(mapped);
 
-  FillScreen(kBlack);
   s.state = kFBReady;
+  FillScreen(kBlack);
   return 0;
 }
 

@@ -38,6 +38,9 @@ extern FBState fbState;
 // Puts the record back to its state at process start (fd -1, nothing mapped, unopened).
 void FBStateReset();
 
+// Whether drawing may touch the memory; every drawing operation does nothing otherwise.
+bool FBIsReady();
+
 // Takes over the display: fd -1 opens "/dev/fb/0". 0 when ready to draw, -1 otherwise.
 int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd);
 // Changes the palette arrays only; the device sees it at the next FBSetCMap.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fb/draw.h"
+#include "fb/framebuffer.h"
 #include "fb/text.h"
 #include "input/rc.h"
 #include "platform/platform.h"
@@ -135,8 +136,10 @@ struct Entry {
 char keypadText[kKeypadTextSize];
 
 const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
-  DrawKeypad();
   memset(keypadText, 0, sizeof keypadText);
+  // A dialog nobody can see takes no keys.
+  if (!FBIsReady()) return keypadText;
+  DrawKeypad();
   Entry e{x, y, maxLength < kMostPositions ? maxLength : kMostPositions};
 
   bool keep = false;  // the current character stays in the text
