@@ -1,6 +1,7 @@
 #include "app/boot_picture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,15 +29,16 @@ constexpr int kPathSize = 128;
 constexpr uint8_t kTrailer[128] = {};
 constexpr int kShowTicks = 750;
 
+// Without O_NONBLOCK a FIFO's open would wait for a writer that never comes.
 int OpenPicture(const char* imageRoot) {
   char path[kPathSize];
   if (BoxModel == 1) {
     snprintf(path, sizeof path, "%s/boot/bootlogo.mvi", imageRoot);
-    int fd = SysOpen(path, O_RDONLY);
+    int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
     if (fd >= 0) return fd;
   }
   snprintf(path, sizeof path, "%s/root/platform/kernel/bild", imageRoot);
-  return SysOpen(path, O_RDONLY);
+  return SysOpen(path, O_RDONLY | O_NONBLOCK);
 }
 
 // The whole file or nothing: a picture cut short would play garbage. An empty file
@@ -76,7 +78,9 @@ int ShowBootPicture(const char* imageRoot) {
   int file = OpenPicture(imageRoot);
   if (file < 0) return -1;
   SysFileStatus status;
-  int64_t size = SysFstat(file, &status) == 0 ? status.size : -1;
+  // Only a regular file has a size that reading it gives: a FIFO, a device or a
+  // folder is no picture.
+  int64_t size = SysFstat(file, &status) == 0 && S_ISREG(status.mode) ? status.size : -1;
   if (size < 0) {
     SysClose(file);
     return -1;

@@ -3,6 +3,8 @@
 #include "app/boot_picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
@@ -153,7 +155,27 @@ TEST_F(BootPictureTest, NothingReachesTheDecoderUnlessThePictureIsReadWhole) {
          ASSERT_EQ(truncate(r.Host(kBild).c_str(), 0xFFFFFFFFLL - 99), 0);
        },
        "No memory for I-Frame\n"},
-      {"unreadable (a folder)", [](const SimRoot& r, SimOptions*) { r.MakeDir(kBild); }, ""},
+      // Not a regular file: nothing to read whole, and a FIFO would block the open.
+      {"a folder", [](const SimRoot& r, SimOptions*) { r.MakeDir(kBild); }, ""},
+      {"a FIFO",
+       [](const SimRoot& r, SimOptions*) {
+         r.MakeDir(std::string(kImage) + "/root/platform/kernel");
+         ASSERT_EQ(mkfifo(r.Host(kBild).c_str(), 0644), 0);
+       },
+       ""},
+      {"a link to a FIFO",
+       [](const SimRoot& r, SimOptions*) {
+         r.MakeDir(kImage);
+         ASSERT_EQ(mkfifo(r.Host(std::string(kImage) + "/pipe").c_str(), 0644), 0);
+         r.Link(kBild, std::string(kImage) + "/pipe");
+       },
+       ""},
+      {"a device",
+       [](const SimRoot& r, SimOptions*) {
+         r.MakeDir(std::string(kImage) + "/root/platform/kernel");
+         ASSERT_EQ(mknod(r.Host(kBild).c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+       },
+       ""},
       {"no stream input",
        [](const SimRoot& r, SimOptions* o) {
          r.Write(kBild, "frame");

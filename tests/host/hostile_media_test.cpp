@@ -3,6 +3,7 @@
 // nothing else may run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -144,6 +145,52 @@ TEST(HostileMedia, AThousandImagesAcrossTheMedia) {
     EXPECT_EQ(status, 0);
   }
   CheckAndRun(listed ? root.Read("/tmp/tvo") : "", root.Dir() + "/sandbox");
+}
+
+// Boot pictures that could stall the hand-off: each is left out and the chosen image
+// still boots, on the model that looks at that file.
+TEST(HostileMedia, PicturesThatAreNoStillFrameNeverStallTheHandOff) {
+  const std::string image = std::string(kUsbDevice) + "/tarvo/img-b";
+  struct Case {
+    const char* what;
+    int model;
+    void (*picture)(const SimRoot& root, const std::string& file);
+    const char* file;  // inside the image
+  };
+  auto fifo = [](const SimRoot& r, const std::string& file) {
+    r.MakeDir(file.substr(0, file.rfind('/')));
+    ASSERT_EQ(mkfifo(r.Host(file).c_str(), 0644), 0);
+  };
+  const Case cases[] = {
+      {"a FIFO", 1, fifo, "/boot/bootlogo.mvi"},
+      {"a link to a FIFO", 1,
+       [](const SimRoot& r, const std::string& file) {
+         ASSERT_EQ(mkfifo(r.Host(file + ".pipe").c_str(), 0644), 0);
+         r.Link(file, file.substr(file.rfind('/') + 1) + ".pipe");
+       },
+       "/boot/bootlogo.mvi"},
+      {"a FIFO on another model", 0, fifo, "/root/platform/kernel/bild"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRoot root;
+    LayOutReceiver(root, "img-b");
+    unlink(root.Host(image + "/boot/bootlogo.mvi").c_str());
+    if (c.model == 0) {
+      root.Write("/proc/bus/dreambox", "type=DM500\n");
+      root.Write(kOtherConfig, root.Read(kDm7020Config));
+    }
+    c.picture(root, image + c.file);
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(RunTarvo(Options(root, "500:ok")), 255);
+    // The shell's mount messages aside, nothing is said about the picture.
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("img-b"), std::string::npos);
+    EXPECT_EQ(root.Read("/tmp/tvo"), ExpectedScript(c.model, {"/mnt/usb/tarvo/", "img-b"}));
+    for (const std::string& event : LogEvents()) {
+      EXPECT_EQ(event.find("/dev/video "), std::string::npos) << event;
+    }
+  }
 }
 
 // The NFS settings on the command lines that bring the share up.
