@@ -22,22 +22,23 @@ constexpr uint32_t kInputSetAutoflush = 0x80046F02;
 constexpr long kSourceMemory = 1;
 
 constexpr size_t kSpareBytes = 100;
-// The receiver's size_t has 32 bits: a larger buffer cannot be asked for there.
-constexpr int64_t kLargestBuffer = UINT32_MAX;
+// A still frame is far smaller; reading a larger file whole could cost a receiver of
+// 64 MiB its memory.
+constexpr int64_t kLargestPicture = 4 << 20;
 constexpr int kPathSize = 128;
 // Zero bytes after the picture push the still frame through the decoder's input.
 constexpr uint8_t kTrailer[128] = {};
 constexpr int kShowTicks = 750;
 
-// Without O_NONBLOCK a FIFO's open would wait for a writer that never comes.
-int OpenPicture(const char* imageRoot) {
-  char path[kPathSize];
+// Without O_NONBLOCK a FIFO's open would wait for a writer that never comes. path
+// holds kPathSize bytes and names the file tried last.
+int OpenPicture(const char* imageRoot, char* path) {
   if (BoxModel == 1) {
-    snprintf(path, sizeof path, "%s/boot/bootlogo.mvi", imageRoot);
+    snprintf(path, kPathSize, "%s/boot/bootlogo.mvi", imageRoot);
     int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
     if (fd >= 0) return fd;
   }
-  snprintf(path, sizeof path, "%s/root/platform/kernel/bild", imageRoot);
+  snprintf(path, kPathSize, "%s/root/platform/kernel/bild", imageRoot);
   return SysOpen(path, O_RDONLY | O_NONBLOCK);
 }
 
@@ -75,7 +76,8 @@ void Request(int fd, uint32_t request, long value, const char* label) {
 }  // namespace
 
 int ShowBootPicture(const char* imageRoot) {
-  int file = OpenPicture(imageRoot);
+  char path[kPathSize];
+  int file = OpenPicture(imageRoot, path);
   if (file < 0) return -1;
   SysFileStatus status;
   // Only a regular file has a size that reading it gives: a FIFO, a device or a
@@ -85,10 +87,15 @@ int ShowBootPicture(const char* imageRoot) {
     SysClose(file);
     return -1;
   }
-  uint8_t* picture = nullptr;
-  if (size <= kLargestBuffer - static_cast<int64_t>(kSpareBytes)) {
-    picture = static_cast<uint8_t*>(SysAlloc(static_cast<size_t>(size) + kSpareBytes));
+  if (size > kLargestPicture) {
+    char line[kPathSize + 96];
+    snprintf(line, sizeof line, "Boot picture %s is %lld bytes, more than 4 MiB: not shown\n", path,
+             static_cast<long long>(size));
+    SysPrintErr(line);
+    SysClose(file);
+    return -1;
   }
+  uint8_t* picture = static_cast<uint8_t*>(SysAlloc(static_cast<size_t>(size) + kSpareBytes));
   if (picture == nullptr) {
     SysPrintErr("No memory for I-Frame\n");
     SysClose(file);

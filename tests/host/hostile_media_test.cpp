@@ -147,29 +147,39 @@ TEST(HostileMedia, AThousandImagesAcrossTheMedia) {
   CheckAndRun(listed ? root.Read("/tmp/tvo") : "", root.Dir() + "/sandbox");
 }
 
-// Boot pictures that could stall the hand-off: each is left out and the chosen image
-// still boots, on the model that looks at that file.
-TEST(HostileMedia, PicturesThatAreNoStillFrameNeverStallTheHandOff) {
+// Boot pictures that could stall the hand-off or exhaust the memory: each is left out
+// and the chosen image still boots, on the model that looks at that file.
+TEST(HostileMedia, HostilePicturesAreLeftOutAndTheHandOffGoesOn) {
   const std::string image = std::string(kUsbDevice) + "/tarvo/img-b";
   struct Case {
     const char* what;
     int model;
     void (*picture)(const SimRoot& root, const std::string& file);
-    const char* file;  // inside the image
+    const char* file;     // inside the image
+    const char* message;  // on standard error; null: nothing about the picture
   };
   auto fifo = [](const SimRoot& r, const std::string& file) {
     r.MakeDir(file.substr(0, file.rfind('/')));
     ASSERT_EQ(mkfifo(r.Host(file).c_str(), 0644), 0);
   };
   const Case cases[] = {
-      {"a FIFO", 1, fifo, "/boot/bootlogo.mvi"},
+      {"a FIFO", 1, fifo, "/boot/bootlogo.mvi", nullptr},
       {"a link to a FIFO", 1,
        [](const SimRoot& r, const std::string& file) {
          ASSERT_EQ(mkfifo(r.Host(file + ".pipe").c_str(), 0644), 0);
          r.Link(file, file.substr(file.rfind('/') + 1) + ".pipe");
        },
-       "/boot/bootlogo.mvi"},
-      {"a FIFO on another model", 0, fifo, "/root/platform/kernel/bild"},
+       "/boot/bootlogo.mvi", nullptr},
+      {"a FIFO on another model", 0, fifo, "/root/platform/kernel/bild", nullptr},
+      // Sparse: 300 MB that would all be read and kept.
+      {"300 MB", 1,
+       [](const SimRoot& r, const std::string& file) {
+         r.Write(file, "");
+         ASSERT_EQ(truncate(r.Host(file).c_str(), 300000000), 0);
+       },
+       "/boot/bootlogo.mvi",
+       "Boot picture /mnt/usb/tarvo/img-b/boot/bootlogo.mvi is 300000000 bytes, more than 4 MiB: "
+       "not shown\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,8 +194,13 @@ TEST(HostileMedia, PicturesThatAreNoStillFrameNeverStallTheHandOff) {
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(RunTarvo(Options(root, "500:ok")), 255);
-    // The shell's mount messages aside, nothing is said about the picture.
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("img-b"), std::string::npos);
+    // The shell's mount messages aside, only the line about the picture, if any.
+    std::string said = testing::internal::GetCapturedStderr();
+    if (c.message != nullptr) {
+      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said.find("img-b"), std::string::npos) << said;
+    }
     EXPECT_EQ(root.Read("/tmp/tvo"), ExpectedScript(c.model, {"/mnt/usb/tarvo/", "img-b"}));
     for (const std::string& event : LogEvents()) {
       EXPECT_EQ(event.find("/dev/video "), std::string::npos) << event;
