@@ -130,6 +130,9 @@ int32_t ReadListing(const char* listingPath) {
     size_t length = StripControl(line);
     // A name cut to fit or at a control byte would name another folder.
     if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
+    // ls writes a line feed in a name as it is, so these lines can come from a folder
+    // name; they name the tarvo folder itself and the medium's root.
+    if (strcmp(line, ".") == 0 || strcmp(line, "..") == 0) continue;
     if (t.lastIndex >= kBootEntryLastSlot) continue;
     t.lastIndex++;
     memcpy(t.entries[t.lastIndex], line, length + 1);

@@ -242,11 +242,14 @@ TEST_F(DiscoveryTest, TheDm7020NeverTestsItsCompactFlashSlot) {
 TEST_F(DiscoveryTest, NamesThatCannotBeStoredWholeAreSkipped) {
   LayOut("type=DM7020\n");
   std::string name27(27, 'a');
+  // ls writes a line feed in a name as it is: "x\n.\n.." lists as "x", "." and "..".
+  // "x" names no folder, which the hand-off finds out.
   std::vector<std::string> images = {
-      name27, name27.substr(1) + "bc", std::string(200, 'c'), "tab\there", "cr\r", "ok-1"};
+      name27,    name27.substr(1) + "bc", std::string(200, 'c'), "tab\there", "cr\r", "ok-1",
+      "x\n.\n.."};
   Medium(Root(), kUsb, images);
   Run(Root().Options(), name27.c_str());
-  EXPECT_EQ(Entries(), (std::vector<std::string>{name27, "cr\r", "ok-1"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{name27, "cr\r", "ok-1", "x"}));
   EXPECT_EQ(bootEntries.defaultIndex, 1);
 }
 

@@ -40,6 +40,9 @@ std::vector<HostileName> Names() {
       {"carriage return", "img\r", true},
       {"escape sequence", "a\x1b[2Jb", true},
       {"tab", "a\tb", false},
+      // ls splits these into lines: "a" and "b"; "a", "." and "..".
+      {"line feed", "a\nb", false},
+      {"line feeds before dots", "a\n.\n..", false},
       {"27 characters", std::string(27, 'n'), true},
       {"28 characters", std::string(28, 'n'), false},
       {"200 characters", std::string(200, 'n'), false},
@@ -88,6 +91,10 @@ TEST(HostileMedia, ImageNamesReachChrootAsTheImageFolder) {
         if (entries[i] == n.name) index = i;
       }
       EXPECT_EQ(index > 0, n.offered);
+      // "." would boot the tarvo folder, ".." the medium's own root.
+      for (const std::string& entry : entries) {
+        EXPECT_TRUE(entry != "." && entry != "..") << "entry " << entry;
+      }
       EXPECT_EQ(status, 0) << "the flash entry was highlighted";
       if (index < 0) continue;
 
