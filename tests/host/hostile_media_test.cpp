@@ -218,8 +218,9 @@ TEST(HostileMedia, HostilePicturesAreLeftOutAndTheHandOffGoesOn) {
 // The NFS settings on the command lines that bring the share up.
 TEST(HostileMedia, NfsSettingsReachIfconfigAndMountAsOneWordEach) {
   std::vector<std::string> values;
+  // A line feed would end the configuration's line.
   for (const HostileName& n : Names()) {
-    if (n.name.size() <= 27) values.push_back(n.name);
+    if (n.name.size() <= 27 && n.name.find('\n') == std::string::npos) values.push_back(n.name);
   }
   int runs = 0;
   for (const std::string& value : values) {
