@@ -105,6 +105,10 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   }
   s.mapSize = fixed.smem_len;
   s.lineLength = fixed.line_length;
+  // Shorter lines would lay each row over the next; such a screen is refused, as
+  // silently as a wrong depth. Memory short of lineLength x yres is not: drawing
+  // stops where the memory does.
+  if (s.lineLength < s.mode.xres) return -1;
 
   void* mapped = SysMmap(s.mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, s.fd, 0);
   if (mapped == MAP_FAILED) {

@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fb/draw.h"
-#include "fb/draw_aux.h"
 #include "fb/framebuffer.h"
 #include "fb/snapshot.h"
-#include "fb/text.h"
 #include "input/rc.h"
 #include "input/wait_key.h"
 #include "platform/platform.h"
@@ -23,6 +20,7 @@
 #include "sim/pig.h"
 #include "sim/remote.h"
 #include "sim/sim.h"
+#include "tests/support/every_drawing.h"
 #include "tests/support/fb_machine.h"
 #include "tests/support/sim_root.h"
 #include "widgets/keypad.h"
@@ -265,40 +263,6 @@ TEST_F(HideTest, WindowIsHiddenBeforeTheFirstPixelAndShownAfterTheLast) {
   EXPECT_TRUE(pigSeen.empty());
 }
 
-// Every drawing operation of the graphics layer and the widgets, across the screen;
-// returns the keypad's text.
-std::string DrawEverything() {
-  std::string typed = KeypadEntry(100, 400, 20);
-  static uint8_t image[64 * 64];
-  memset(image, 9, sizeof image);
-  std::vector<uint8_t> copy(kWideLine * 576, 9);
-  FBPutPixel(10, 10, 9);
-  FBHLine(0, 20, 720, 9);
-  FBVLine(30, 0, 576, 9);
-  FBFillRect(0, 0, 720, 576, 9);
-  FBFrameRect(5, 5, 700, 560, 9);
-  FBPutImage(100, 100, 64, 64, image);
-  uint8_t saved[64 * 64] = {};
-  FBSaveRect(100, 100, 64, 64, saved);
-  EXPECT_EQ(memcmp(saved, std::vector<uint8_t>(sizeof saved, 0).data(), sizeof saved), 0);
-  FBDrawSprite(200, 200, 64, 64, image, 0);
-  FBDrawSprite(200, 200, 64, 64, image, 1);
-  FBDrawText(100, 300, 68, "FlashImage", 9, 1);
-  FBDrawLogo(400, 300);
-  FBLine(0, 0, 719, 575, 9);
-  FBDrawMaskedScroll(300, 100, 64, 64, 3, 0, 9, image, image, image, image);
-  FBBlinkRect(10, 10, 64, 64, 2);
-  FBMoveRect(0, 0, 10, 10, 64, 64);
-  FBMoveRect(10, 10, 0, 0, 64, 64);
-  FBDissolvePass(0, nullptr);
-  FBDissolvePass(1, copy.data());
-  FBDissolveAway();
-  FBDissolveBack(copy.data());
-  PigOpen(100, 60, 200, 120);
-  PigMove(110, 60, 200, 100);
-  return typed;
-}
-
 // Screens that are not ready: released after the menu, never set up, or failed in
 // FBInit. The effect waits for the hide key and touches neither memory nor window,
 // and every drawing operation does nothing at all.
@@ -338,7 +302,8 @@ TEST_F(HideTest, ScreenThatIsNotReadyIsLeftAlone) {
     EXPECT_GE(SimNowMicros(), 700 * 1000);
 
     int64_t now = SimNowMicros();
-    EXPECT_EQ(DrawEverything(), "");
+    EXPECT_EQ(DrawWithEveryOperation(), std::vector<uint8_t>(64 * 64, 0));
+    EXPECT_EQ(KeypadEntry(100, 400, 20), std::string());
     EXPECT_EQ(SimNowMicros(), now);
     EXPECT_TRUE(pigSeen.empty());
     if (!before.empty()) {
