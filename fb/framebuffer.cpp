@@ -43,8 +43,6 @@ void FBStateReset() {
   fbState.state = kFBUnopened;
 }
 
-bool FBIsReady() { return fbState.state == kFBReady && fbState.pixels != nullptr; }
-
 int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   FBState& s = fbState;
   // Any return but the last leaves the screen unusable.
