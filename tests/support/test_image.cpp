@@ -1,6 +1,7 @@
 #include "tests/support/test_image.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -97,5 +98,6 @@ void WriteFile(const SimRoot& root, const std::string& path, const std::string& 
 void LayOutStartableImage(const SimRoot& root, const std::string& dir) {
   WriteFile(root, dir + "/sbin/init", "#!/bin/sh\necho started\n", 0755);
   WriteFile(root, dir + "/bin/sh", ElfProgram(), 0755);
+  unlink(root.Host(dir + "/go").c_str());  // laid out again over an earlier one
   root.Link(dir + "/go", "sbin/init");
 }
