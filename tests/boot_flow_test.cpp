@@ -75,7 +75,7 @@ TEST(BootFlow, TimeOutBootsTheRecordedImage) {
   EXPECT_EQ(root.Read(kConfig), Config("img-d"));
 }
 
-TEST(BootFlow, MenuOffBootsTheRecordedImageAtOnceOnABlackScreen) {
+TEST(BootFlow, MenuOffBootsTheRecordedImageOnABlackScreen) {
   SimRoot root;
   LayOutDm7020(root, "img-c", "no");
   EXPECT_EQ(RunTarvo(root.Options()), 255);
@@ -84,6 +84,16 @@ TEST(BootFlow, MenuOffBootsTheRecordedImageAtOnceOnABlackScreen) {
   // Only the boot picture's 7.5 s wait; no menu time-out before it.
   EXPECT_LT(SimNowMicros(), 8000000);
   EXPECT_EQ(SimFramebufferDevice()->Index(360, 288), 1);
+}
+
+// A key held while the receiver starts is the way out of an image that
+// starts, then fails; the menu stays switched off for the next boot.
+TEST(BootFlow, MenuOffAKeyHeldWhileStartingBringsTheMenuUp) {
+  SimRoot root;
+  LayOutDm7020(root, "img-c", "no");
+  EXPECT_EQ(RunTarvo(WithKeys(root.Options(), "100:ok*2000,3000:down,3500:ok")), 255);
+  EXPECT_NE(root.Read("/tmp/tvo").find("exec chroot /hdd/tarvo/img-d "), std::string::npos);
+  EXPECT_EQ(root.Read(kConfig), Config("img-d", "no"));
 }
 
 TEST(BootFlow, WithoutAScreenTheFlashFirmwareBoots) {
