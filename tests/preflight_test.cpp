@@ -377,4 +377,30 @@ TEST(ShowText, ControlAndNonAsciiBytesAreEscaped) {
   EXPECT_STREQ(shown, "\\x01...") << "an escape is never cut in two";
 }
 
+// The bundled example receiver boots on the simulator: its images must start.
+TEST(ExampleReceiver, EveryImageCanStart) {
+  SimOptions options;
+  options.root = TARVO_SOURCE_DIR "/examples/receiver";
+  std::string error;
+  ASSERT_TRUE(SimStart(options, &error)) << error;
+  std::vector<std::string> images;
+  for (const char* medium :
+       {"/dev/ide/host0/bus0/target0/lun0/disc", "/dev/ide/host1/bus0/target0/lun0/disc",
+        "/dev/scsi/host0/bus0/target0/lun0/disc"}) {
+    std::string folder = std::string(medium) + "/tarvo";
+    DIR* d = opendir((options.root + folder).c_str());
+    ASSERT_NE(d, nullptr) << folder;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') images.push_back(folder + "/" + e->d_name);
+    }
+    closedir(d);
+  }
+  EXPECT_GE(images.size(), 4u);
+  for (const std::string& image : images) {
+    char reason[kPreflightReasonSize];
+    EXPECT_TRUE(ImageCanStart(image.c_str(), 1, reason, sizeof reason)) << image << ": " << reason;
+  }
+  SimFinish(0);
+}
+
 }  // namespace
