@@ -17,14 +17,14 @@ void PutField(std::string* bytes, size_t at, uint64_t value, int size, bool bigE
 
 }  // namespace
 
-std::string ElfProgram(const ElfSpec& spec) {
-  const bool wide = spec.bits == 64;
-  const bool big = spec.bigEndian;
+std::string ElfProgram(const ElfLayout& layout) {
+  const bool wide = layout.bits == 64;
+  const bool big = layout.bigEndian;
   const size_t headerSize = wide ? 64 : 52;
   const size_t entrySize = wide ? 56 : 32;
-  const size_t entries = spec.loader.empty() ? 1 : 2;
+  const size_t entries = layout.loader.empty() ? 1 : 2;
   const size_t nameAt = headerSize + entries * entrySize;
-  const size_t nameSize = spec.loader.empty() ? 0 : spec.loader.size() + 1;
+  const size_t nameSize = layout.loader.empty() ? 0 : layout.loader.size() + 1;
   const size_t codeAt = nameAt + nameSize;
   // li r0,1; li r3,0; sc: exit(0) on PowerPC Linux.
   const std::string code("\x38\x00\x00\x01\x38\x60\x00\x00\x44\x00\x00\x02", 12);
@@ -76,9 +76,9 @@ std::string ElfProgram(const ElfSpec& spec) {
     }
   };
   entry(headerSize, 1, 0, b.size(), 5);  // PT_LOAD, read and execute
-  if (!spec.loader.empty()) {
+  if (!layout.loader.empty()) {
     entry(headerSize + entrySize, 3, nameAt, nameSize, 4);  // PT_INTERP
-    b.replace(nameAt, spec.loader.size(), spec.loader);
+    b.replace(nameAt, layout.loader.size(), layout.loader);
   }
   b.replace(codeAt, code.size(), code);
   return b;

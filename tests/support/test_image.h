@@ -6,7 +6,7 @@
 
 #include "tests/support/sim_root.h"
 
-struct ElfSpec {
+struct ElfLayout {
   int bits = 32;
   bool bigEndian = true;
   std::string loader;  // the loader entry's name; none when empty
@@ -14,7 +14,7 @@ struct ElfSpec {
 
 // A small program: the ELF header, a loadable segment, the loader entry when
 // asked for, and three instructions. 32-bit big-endian PowerPC by default.
-std::string ElfProgram(const ElfSpec& spec = {});
+std::string ElfProgram(const ElfLayout& layout = {});
 
 // bytes with those at `at` replaced.
 std::string Patched(std::string bytes, size_t at, const std::string& with);
