@@ -237,6 +237,17 @@ int SysStat(const char* path, SysFileStatus* status) {
   return 0;
 }
 
+// Links before the last component resolve through the root and its mounts, as for SysStat.
+int SysLstat(const char* path, SysFileStatus* status) {
+  if (SimIsAbsent(path)) return Fail(ENOENT);
+  std::string resolved;
+  if (!SimResolve(path, false, &resolved)) return Fail(ELOOP);
+  struct stat st;
+  if (lstat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
+  CopyStatus(st, status);
+  return 0;
+}
+
 int SysFstat(int fd, SysFileStatus* status) {
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);

@@ -59,6 +59,9 @@ std::vector<Cell> Cells() {
                      [request](SimOptions* o) { o->fail.push_back(request); }});
   }
   cells.push_back({"every allocation fails", [](SimOptions* o) { o->allocLimit = 0; }});
+  // The chosen image cannot start: the pre-flight turns the hand-off down.
+  cells.push_back({"img-c's launcher absent",
+                   [](SimOptions* o) { o->absent.push_back("/mnt/usb/tarvo/img-c/sbin/init"); }});
   for (const char* dir : {"/tmp", "/var/tmp", "/usr/bin", "/mnt/cf", "/mnt/usb", "/hdd"}) {
     cells.push_back(
         {std::string(dir) + " read-only", [dir](SimOptions* o) { o->readonly.push_back(dir); }});
