@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <queue>
 
 #include "sim/devices.h"
 #include "sim/machine.h"
@@ -89,10 +91,7 @@ class RemoteControl : public SimDevice {
       : SimDevice("/dev/dbox/rc0"), mode_(mode) {
     std::stable_sort(presses.begin(), presses.end(),
                      [](const SimKeyPress& a, const SimKeyPress& b) { return a.atMs < b.atMs; });
-    for (SimKeyPress& press : presses) {
-      int64_t at = press.atMs * 1000;
-      timeline_.push_back({std::move(press), at, at});
-    }
+    timeline_ = std::move(presses);
   }
 
   // Request 0 with 1 switches the driver to the codes the program reads; the
@@ -124,23 +123,27 @@ class RemoteControl : public SimDevice {
     return -EAGAIN;
   }
 
-  int64_t NextEventMicros() const override {
-    int64_t next = INT64_MAX;
-    for (const Scheduled& s : timeline_) next = std::min(next, s.nextMicros);
-    return next;
-  }
+  int64_t NextEventMicros() const override { return Next().atMicros; }
 
   void Due(int64_t nowMicros) override {
-    // In time order, so that two presses due together reach the buffer in order.
-    for (;;) {
-      Scheduled* first = nullptr;
-      for (Scheduled& s : timeline_) {
-        if (s.nextMicros <= nowMicros && (first == nullptr || s.nextMicros < first->nextMicros)) {
-          first = &s;
-        }
+    // In time order, and presses due together in the order they were given, so
+    // that they reach the buffer in that order.
+    for (Event next = Next(); next.atMicros <= nowMicros; next = Next()) {
+      const SimKeyPress& press = timeline_[next.index];
+      int64_t start = StartMicros(press);
+      int64_t repeat;
+      if (next.index == started_) {
+        started_++;
+        held_.push(next.index);
+        SimLogEvent("press " + press.name + " " + CodeText(press.code));
+        repeat = start + kFirstRepeatMs * 1000;
+      } else {
+        repeats_.pop();
+        repeat = next.atMicros + kRepeatMs * 1000;
       }
-      if (first == nullptr) return;
-      Deliver(first);
+      Append(static_cast<uint8_t>(press.code >> 8));
+      Append(static_cast<uint8_t>(press.code & 0xFF));
+      if (repeat < ReleaseMicros(press)) repeats_.push({repeat, next.index});
     }
   }
 
@@ -151,21 +154,28 @@ class RemoteControl : public SimDevice {
   void FailNextRead(int error) { failNextRead_ = error; }
 
  private:
-  struct Scheduled {
-    SimKeyPress press;
-    int64_t startMicros;
-    int64_t nextMicros;  // the next code into the buffer: press, then repeats; INT64_MAX when done
+  // A code due into the buffer: a press's first, or one of its repeats.
+  struct Event {
+    int64_t atMicros;
+    size_t index;  // into timeline_
+    bool operator>(const Event& other) const {
+      return atMicros != other.atMicros ? atMicros > other.atMicros : index > other.index;
+    }
   };
 
-  void Deliver(Scheduled* s) {
-    if (s->nextMicros == s->startMicros)
-      SimLogEvent("press " + s->press.name + " " + CodeText(s->press.code));
-    Append(static_cast<uint8_t>(s->press.code >> 8));
-    Append(static_cast<uint8_t>(s->press.code & 0xFF));
-    int64_t release = s->startMicros + s->press.holdMs * 1000;
-    int64_t repeat = s->nextMicros == s->startMicros ? s->startMicros + kFirstRepeatMs * 1000
-                                                     : s->nextMicros + kRepeatMs * 1000;
-    s->nextMicros = repeat < release ? repeat : INT64_MAX;
+  static int64_t StartMicros(const SimKeyPress& press) { return press.atMs * 1000; }
+  static int64_t ReleaseMicros(const SimKeyPress& press) {
+    return (press.atMs + press.holdMs) * 1000;
+  }
+
+  // Presses start in timeline order, so only the next one to start and the
+  // earliest repeat are candidates: every step costs the same however many
+  // presses are scheduled.
+  Event Next() const {
+    Event next = {INT64_MAX, 0};
+    if (started_ < timeline_.size()) next = {StartMicros(timeline_[started_]), started_};
+    if (!repeats_.empty() && next > repeats_.top()) next = repeats_.top();
+    return next;
   }
 
   void Append(uint8_t byte) {
@@ -174,19 +184,18 @@ class RemoteControl : public SimDevice {
     buffer_.push_back(byte);
   }
 
-  // The press whose key is down at that time; the latest when several overlap.
-  const SimKeyPress* HeldPress(int64_t nowMicros) const {
-    const SimKeyPress* held = nullptr;
-    for (const Scheduled& s : timeline_) {
-      if (s.startMicros <= nowMicros && nowMicros < s.startMicros + s.press.holdMs * 1000) {
-        held = &s.press;
-      }
-    }
-    return held;
+  // The press whose key is down at that time; the latest given when several
+  // overlap. Time only moves on, so a press let go is dropped for good.
+  const SimKeyPress* HeldPress(int64_t nowMicros) {
+    while (!held_.empty() && ReleaseMicros(timeline_[held_.top()]) <= nowMicros) held_.pop();
+    return held_.empty() ? nullptr : &timeline_[held_.top()];
   }
 
   SimRcMode mode_;
-  std::vector<Scheduled> timeline_;
+  std::vector<SimKeyPress> timeline_;  // by start time
+  size_t started_ = 0;                 // presses before this one have started
+  std::priority_queue<Event, std::vector<Event>, std::greater<Event>> repeats_;
+  std::priority_queue<size_t> held_;  // started presses, latest on top
   std::deque<uint8_t> buffer_;
   int failNextRead_ = 0;
 };
