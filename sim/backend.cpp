@@ -140,13 +140,20 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
   long n = f->device->Read(buffer, count);
   if (n < 0) return Fail(static_cast<int>(-n));
   if (n > 0) {
-    std::string hex;
-    char two[3];
+    // A held key is read every 10 microseconds: millions of lines, built without formatting.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string& event = Machine().readEvent;
+    event.assign("read ");
+    event.append(f->path);
+    event.append(" ");
+    event.append(std::to_string(n));
+    event.append(" ");
     for (long i = 0; i < n; i++) {
-      snprintf(two, sizeof two, "%02x", static_cast<const uint8_t*>(buffer)[i]);
-      hex += two;
+      uint8_t byte = static_cast<const uint8_t*>(buffer)[i];
+      event.push_back(kDigits[byte >> 4]);
+      event.push_back(kDigits[byte & 15]);
     }
-    SimLogEvent("read " + f->path + " " + std::to_string(n) + " " + hex);
+    SimLogEvent(event);
   }
   return n;
 }

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sim/power_cut.h"
@@ -13,11 +16,29 @@ static SimMachine machine;
 
 SimMachine& Machine() { return machine; }
 
-void SimLogEvent(const std::string& event) {
+// Each line goes out as it happens, so a run that crashes or is killed keeps
+// its log up to that moment.
+void SimLogEvent(std::string_view event) {
   SimMachine& m = Machine();
-  std::string line = std::to_string(m.clockMicros / 1000) + " " + event;
-  if (m.logFile != nullptr) fprintf(m.logFile, "%s\n", line.c_str());
-  m.log.push_back(std::move(line));
+  std::string& line = m.logLine;
+  char stamp[24];
+  int n = snprintf(stamp, sizeof stamp, "%" PRId64 " ", m.clockMicros / 1000);
+  line.assign(stamp, static_cast<size_t>(n));
+  line.append(event);
+  if (m.options.keepLog) m.log.push_back(line);
+  if (m.logFd < 0) return;
+  line.push_back('\n');
+  for (size_t done = 0; done < line.size();) {
+    ssize_t written = write(m.logFd, line.data() + done, line.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      fprintf(stderr, "tarvo-sim: writing the log: %s\n", strerror(errno));
+      close(m.logFd);
+      m.logFd = -1;
+      return;
+    }
+    done += static_cast<size_t>(written);
+  }
 }
 
 void SimAdvanceClock(int64_t micros) {
@@ -35,7 +56,14 @@ void SimAdvanceClock(int64_t micros) {
   }
 }
 
-const std::vector<std::string>& SimLog() { return Machine().log; }
+const std::vector<std::string>& SimLog() {
+  // An empty log would let a test's "no such event" pass for the wrong reason.
+  if (!Machine().options.keepLog) {
+    fprintf(stderr, "SimLog: the machine was started without keepLog\n");
+    abort();
+  }
+  return Machine().log;
+}
 int64_t SimNowMicros() { return Machine().clockMicros; }
 int64_t SimStateChanges() { return Machine().stateChanges; }
 
@@ -143,7 +171,7 @@ bool SimIsReadonly(const std::string& resolvedPath) {
 
 bool SimStart(const SimOptions& options, std::string* error) {
   SimMachine& m = Machine();
-  if (m.logFile != nullptr) fclose(m.logFile);
+  if (m.logFd >= 0) close(m.logFd);
   m = SimMachine();
   m.options = options;
   while (m.options.root.size() > 1 && m.options.root.back() == '/') m.options.root.pop_back();
@@ -155,8 +183,8 @@ bool SimStart(const SimOptions& options, std::string* error) {
   // Every receiver has a /tmp, even when the sandbox was laid out without one.
   mkdir((m.options.root + "/tmp").c_str(), 01777);
   if (!options.logPath.empty()) {
-    m.logFile = fopen(options.logPath.c_str(), "w");
-    if (m.logFile == nullptr) {
+    m.logFd = open(options.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m.logFd < 0) {
       *error = "cannot write the log: " + options.logPath + ": " + strerror(errno);
       return false;
     }
@@ -181,9 +209,9 @@ int SimFinish(int result) {
     if (f.used && f.hostFd >= 0) close(f.hostFd);
     f = SimOpenFile();
   }
-  if (m.logFile != nullptr) {
-    fclose(m.logFile);
-    m.logFile = nullptr;
+  if (m.logFd >= 0) {
+    close(m.logFd);
+    m.logFd = -1;
   }
   m.running = false;
   return status;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/device.h"
@@ -33,8 +34,10 @@ struct SimMachine {
   SimOptions options;
   bool running = false;
   int64_t clockMicros = 0;
-  std::vector<std::string> log;
-  FILE* logFile = nullptr;
+  std::vector<std::string> log;  // only with options.keepLog
+  int logFd = -1;                // the log file, written a whole line per event
+  std::string logLine;           // the line being written, kept for its capacity
+  std::string readEvent;         // likewise, a device read's event
   std::vector<std::unique_ptr<SimDevice>> devices;
   std::vector<SimOpenFile> files;   // indexed by descriptor
   std::vector<SimMount> mounts;     // in the order they were made
@@ -46,7 +49,7 @@ struct SimMachine {
 
 SimMachine& Machine();
 
-void SimLogEvent(const std::string& event);
+void SimLogEvent(std::string_view event);
 void SimAdvanceClock(int64_t micros);
 
 // Receiver paths: made absolute, "." and ".." folded, symbolic links inside

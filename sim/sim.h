@@ -21,7 +21,8 @@ enum class SimRcMode { kBuffered, kHeld };
 
 struct SimOptions {
   std::string root;                 // the receiver's file system
-  std::string logPath;              // empty: no log file (the log is still kept in memory)
+  std::string logPath;              // empty: no log file
+  bool keepLog = false;             // the log also stays in memory, for SimLog()
   std::vector<std::string> absent;  // opening these fails with ENOENT
   std::vector<std::pair<std::string, std::string>> fail;  // path, request ("0x4601", "mmap")
   std::vector<std::string> readonly;  // writes at or below these fail with EROFS
@@ -68,7 +69,9 @@ int SimFinish(int result);
 // SimStart, the entry with argv, SimFinish. -1 means the machine could not start.
 int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::string>& args);
 
-// The event log so far, one "<ms> <event>" line per entry.
+// The event log so far, one "<ms> <event>" line per entry; only for a machine
+// started with keepLog (otherwise it aborts): a long run's log is far too big
+// to keep, so it only streams to its file.
 const std::vector<std::string>& SimLog();
 // Cuts the power now, as the state-changing call numbered powerCutAt would
 // (which must be set): the process ends with kSimPowerCutStatus.

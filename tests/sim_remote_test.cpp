@@ -219,6 +219,7 @@ TEST(SimRemoteBoot, RemoteIsSetUpLastBeforeDiscovery) {
   ASSERT_TRUE(SimParseCommandLine({"--root", root.Dir(), "--keys", "500:down"}, &options,
                                   &programArgs, &error))
       << error;
+  options.keepLog = true;
   EXPECT_EQ(RunTarvo(options, programArgs), 0);
   std::string lastIoctl;
   for (const std::string& e : LogEvents()) {
