@@ -136,6 +136,7 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->device == nullptr) return read(f->hostFd, buffer, count);
+  Machine().lastRead = f->device;
   SimAdvanceClock(kDeviceReadMicros);
   long n = f->device->Read(buffer, count);
   if (n < 0) return Fail(static_cast<int>(-n));

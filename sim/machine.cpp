@@ -26,6 +26,9 @@ void SimLogEvent(std::string_view event) {
   line.assign(stamp, static_cast<size_t>(n));
   line.append(event);
   if (m.options.keepLog) m.log.push_back(line);
+  for (std::string_view device : {"ioctl ", "read ", "write ", "press "}) {
+    if (event.substr(0, device.size()) == device) m.lastDeviceEvent = line;
+  }
   if (m.logFd < 0) return;
   line.push_back('\n');
   for (size_t done = 0; done < line.size();) {
@@ -41,9 +44,28 @@ void SimLogEvent(std::string_view event) {
   }
 }
 
+// A run the clock has stopped: it may never end by itself (the hide effect
+// waits for its key, as on the receiver), so it ends here, saying what it waited for.
+[[noreturn]] static void SimTimeLimitNow() {
+  SimMachine& m = Machine();
+  SimLogEvent("time-limit");
+  std::string waiting = m.lastRead != nullptr ? "for input from " + m.lastRead->Path() : "asleep";
+  std::string last = m.lastDeviceEvent.empty() ? "none" : m.lastDeviceEvent;
+  fprintf(stderr,
+          "tarvo-sim: time limit of %" PRId64
+          " ms reached; the program was waiting %s (last device or key event: %s)\n",
+          m.options.timeLimitMs, waiting.c_str(), last.c_str());
+  SimFinish(kSimTimeLimitStatus);
+  fflush(nullptr);
+  _exit(kSimTimeLimitStatus);
+}
+
 void SimAdvanceClock(int64_t micros) {
   SimMachine& m = Machine();
   int64_t end = m.clockMicros + micros;
+  int64_t limit = m.options.timeLimitMs * 1000;
+  bool stop = m.running && m.options.timeLimitMs > 0 && end >= limit;
+  if (stop) end = limit;
   for (;;) {
     int64_t next = end;
     for (auto& device : m.devices) {
@@ -54,6 +76,7 @@ void SimAdvanceClock(int64_t micros) {
     for (auto& device : m.devices) device->Due(next);
     if (next >= end) break;
   }
+  if (stop) SimTimeLimitNow();
 }
 
 const std::vector<std::string>& SimLog() {

@@ -43,10 +43,15 @@ struct SimOptions {
   int64_t snapshotAtMs = -1;  // the first sleep from then on with the screen taken over calls
                               // the snapshot hook; -1: never
   std::string scene;  // tarvo-sim runs this scene instead of the boot flow; empty: the boot flow
+  // The clock stops the run here (see kSimTimeLimitStatus); 0: never.
+  int64_t timeLimitMs = 3600000;
 };
 
 // The exit status of a process whose power was cut (tarvo-sim's too).
 inline constexpr int kSimPowerCutStatus = 86;
+// The exit status of a process whose run reached timeLimitMs, as timeout(1)'s:
+// the log ends with "time-limit", and standard error says what the program waited for.
+inline constexpr int kSimTimeLimitStatus = 124;
 
 using SimEntry = int (*)(int argc, char** argv);
 
