@@ -2,88 +2,20 @@
 // delivered into the driver's buffer as two bytes each, high byte first.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <queue>
 
 #include "sim/devices.h"
+#include "sim/keys.h"
 #include "sim/machine.h"
 #include "sim/remote.h"
 
 namespace {
 
-constexpr int64_t kDefaultHoldMs = 100;
 constexpr int64_t kFirstRepeatMs = 500;
 constexpr int64_t kRepeatMs = 100;
-// Keeps ms * 1000 far from overflowing.
-constexpr int64_t kLongestMs = 1000000000000;
-
-// What the buttons send. Kept apart from the program's own table on purpose:
-// this is the hardware the program has to understand.
-struct Button {
-  const char* name;
-  uint16_t code;
-};
-
-constexpr Button kButtons[] = {
-    {"0", 0x5C00},     {"1", 0x5C01},     {"2", 0x5C02},     {"3", 0x5C03},      {"4", 0x5C04},
-    {"5", 0x5C05},     {"6", 0x5C06},     {"7", 0x5C07},     {"8", 0x5C08},      {"9", 0x5C09},
-    {"right", 0x5C2E}, {"left", 0x5C2F},  {"up", 0x5C0E},    {"down", 0x5C0F},   {"ok", 0x5C30},
-    {"hide", 0x5C28},  {"key16", 0x5C0C}, {"green", 0x5C55}, {"yellow", 0x5C52}, {"red", 0x5C2D},
-    {"blue", 0x5C3B},  {"plus", 0x5C16},  {"minus", 0x5C17}, {"help", 0x5C82},   {"key24", 0x5C27},
-    {"quit", 0x5C20},  {"key83", 0x5C53}, {"key84", 0x5C54},
-};
-
-std::string CodeText(uint16_t code) {
-  char text[8];
-  snprintf(text, sizeof text, "0x%04x", code);
-  return text;
-}
-
-bool ParseNumber(const std::string& text, int base, int64_t* value) {
-  // from_chars would take a sign.
-  if (text.empty() || text[0] == '-') return false;
-  const char* end = text.data() + text.size();
-  auto [stop, failure] = std::from_chars(text.data(), end, *value, base);
-  return failure == std::errc() && stop == end && *value >= 0;
-}
-
-bool ParseKey(const std::string& text, SimKeyPress* press) {
-  for (const Button& button : kButtons) {
-    if (text == button.name) {
-      press->code = button.code;
-      press->name = button.name;
-      return true;
-    }
-  }
-  int64_t code = 0;
-  if (text.size() < 3 || text.size() > 6 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return false;
-  }
-  if (!ParseNumber(text.substr(2), 16, &code) || code > 0xFFFF) return false;
-  press->code = static_cast<uint16_t>(code);
-  press->name = CodeText(press->code);
-  return true;
-}
-
-bool ParsePress(const std::string& text, SimKeyPress* press) {
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) return false;
-  std::string key = text.substr(colon + 1);
-  press->holdMs = kDefaultHoldMs;
-  size_t star = key.find('*');
-  if (star != std::string::npos) {
-    if (!ParseNumber(key.substr(star + 1), 10, &press->holdMs) || press->holdMs == 0 ||
-        press->holdMs > kLongestMs) {
-      return false;
-    }
-    key.resize(star);
-  }
-  return ParseNumber(text.substr(0, colon), 10, &press->atMs) && press->atMs <= kLongestMs &&
-         ParseKey(key, press);
-}
 
 class RemoteControl : public SimDevice {
  public:
@@ -135,7 +67,7 @@ class RemoteControl : public SimDevice {
       if (next.index == started_) {
         started_++;
         held_.push(next.index);
-        SimLogEvent("press " + press.name + " " + CodeText(press.code));
+        SimLogEvent("press " + press.name + " " + SimKeyCodeText(press.code));
         repeat = start + kFirstRepeatMs * 1000;
       } else {
         repeats_.pop();
@@ -207,25 +139,6 @@ RemoteControl* Remote() { return dynamic_cast<RemoteControl*>(SimFindDevice("/de
 std::unique_ptr<SimDevice> SimMakeRemoteControl() {
   const SimOptions& options = Machine().options;
   return std::make_unique<RemoteControl>(options.keys, options.rcMode);
-}
-
-bool SimParseKeys(const std::string& script, std::vector<SimKeyPress>* keys, std::string* error) {
-  std::vector<SimKeyPress> parsed;
-  size_t i = 0;
-  for (;;) {
-    size_t comma = script.find(',', i);
-    std::string item = script.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-    SimKeyPress press;
-    if (!ParsePress(item, &press)) {
-      *error = "--keys wants MS:KEY or MS:KEY*HOLDMS, got '" + item + "' in " + script;
-      return false;
-    }
-    parsed.push_back(std::move(press));
-    if (comma == std::string::npos) break;
-    i = comma + 1;
-  }
-  keys->insert(keys->end(), parsed.begin(), parsed.end());
-  return true;
 }
 
 void SimRemoteInject(const std::vector<uint8_t>& bytes) { Remote()->Inject(bytes); }

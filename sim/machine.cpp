@@ -192,6 +192,23 @@ bool SimIsReadonly(const std::string& resolvedPath) {
   return false;
 }
 
+// mkdir -p: the folder and its parents.
+static bool MakeFolders(const std::string& path, std::string* error) {
+  for (size_t i = 1; i <= path.size(); i++) {
+    if (i < path.size() && path[i] != '/') continue;
+    if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot make the folder: " + std::string(strerror(errno));
+      return false;
+    }
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = "not a folder";
+    return false;
+  }
+  return true;
+}
+
 bool SimStart(const SimOptions& options, std::string* error) {
   SimMachine& m = Machine();
   if (m.logFd >= 0) close(m.logFd);
@@ -200,7 +217,19 @@ bool SimStart(const SimOptions& options, std::string* error) {
   while (m.options.root.size() > 1 && m.options.root.back() == '/') m.options.root.pop_back();
   struct stat st;
   if (m.options.root.empty() || stat(m.options.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = "root is not a directory: " + options.root;
+    *error = "--root '" + options.root + "': not a folder; accepts a folder other than /";
+    return false;
+  }
+  // The program would mount, write and remove on this machine itself.
+  char* real = realpath(m.options.root.c_str(), nullptr);
+  bool hostRoot = real != nullptr && strcmp(real, "/") == 0;
+  free(real);
+  if (hostRoot) {
+    *error = "--root '" + options.root + "': this machine's own /; accepts a folder other than /";
+    return false;
+  }
+  if (!options.shotsDir.empty() && !MakeFolders(options.shotsDir, error)) {
+    *error = "--shots '" + options.shotsDir + "': " + *error + "; accepts a folder";
     return false;
   }
   // Every receiver has a /tmp, even when the sandbox was laid out without one.
@@ -208,7 +237,7 @@ bool SimStart(const SimOptions& options, std::string* error) {
   if (!options.logPath.empty()) {
     m.logFd = open(options.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m.logFd < 0) {
-      *error = "cannot write the log: " + options.logPath + ": " + strerror(errno);
+      *error = "--log '" + options.logPath + "': " + strerror(errno) + "; accepts a file";
       return false;
     }
   }
@@ -246,6 +275,10 @@ int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::str
     fprintf(stderr, "tarvo-sim: %s\n", error.c_str());
     return -1;
   }
+  return SimCall(entry, args);
+}
+
+int SimCall(SimEntry entry, const std::vector<std::string>& args) {
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& a : copies) argv.push_back(a.data());

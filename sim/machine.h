@@ -47,6 +47,7 @@ struct SimMachine {
   const SimDevice* lastRead = nullptr;  // the device the program read last, bytes or not
   int badCloses = 0;                    // closes of descriptors that were not open
   bool snapshotTaken = false;           // --snapshot-at fires once
+  bool shotsFailed = false;             // a shot could not be written: no more are tried
 };
 
 SimMachine& Machine();
