@@ -232,8 +232,6 @@ bool SimStart(const SimOptions& options, std::string* error) {
     *error = "--shots '" + options.shotsDir + "': " + *error + "; accepts a folder";
     return false;
   }
-  // Every receiver has a /tmp, even when the sandbox was laid out without one.
-  mkdir((m.options.root + "/tmp").c_str(), 01777);
   if (!options.logPath.empty()) {
     m.logFd = open(options.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m.logFd < 0) {
@@ -241,6 +239,8 @@ bool SimStart(const SimOptions& options, std::string* error) {
       return false;
     }
   }
+  // Every receiver has a /tmp, even when the sandbox was laid out without one.
+  mkdir((m.options.root + "/tmp").c_str(), 01777);
   m.devices = SimMakeDevices();
   m.files.resize(3);  // 0 to 2 are the process's standard streams
   m.diskGrowth.assign(m.options.diskLimits.size(), 0);
