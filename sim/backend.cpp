@@ -84,8 +84,8 @@ int Ioctl(int fd, uint32_t request, SimArgKind kind, long value, void* arg) {
       argument = "*";
       break;
   }
-  SimLogEvent("ioctl " + (f != nullptr ? f->path : std::string("-")) + " " +
-              SimRequestText(request) + " " + argument);
+  SimLogDeviceEvent("ioctl " + (f != nullptr ? f->path : std::string("-")) + " " +
+                    SimRequestText(request) + " " + argument);
   if (f == nullptr) return Fail(EBADF);
   if (f->device == nullptr) return Fail(ENOTTY);
   f->device->requests.push_back({request, kind, value});
@@ -149,12 +149,17 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
     event.append(" ");
     event.append(std::to_string(n));
     event.append(" ");
-    for (long i = 0; i < n; i++) {
-      uint8_t byte = static_cast<const uint8_t*>(buffer)[i];
-      event.push_back(kDigits[byte >> 4]);
-      event.push_back(kDigits[byte & 15]);
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    for (long i = 0; i < n;) {
+      char hex[128];
+      size_t used = 0;
+      for (; i < n && used < sizeof hex; i++) {
+        hex[used++] = kDigits[bytes[i] >> 4];
+        hex[used++] = kDigits[bytes[i] & 15];
+      }
+      event.append(hex, used);
     }
-    SimLogEvent(event);
+    SimLogDeviceEvent(event);
   }
   return n;
 }
@@ -175,7 +180,7 @@ ssize_t SysWrite(int fd, const void* buffer, size_t count) {
   if (f->device == nullptr) return SimDiskWrite(f->hostFd, f->resolved, buffer, count);
   char crc[16];
   snprintf(crc, sizeof crc, "%08x", Crc32(static_cast<const uint8_t*>(buffer), count));
-  SimLogEvent("write " + f->path + " " + std::to_string(count) + " " + crc);
+  SimLogDeviceEvent("write " + f->path + " " + std::to_string(count) + " " + crc);
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   f->device->writes.emplace_back(bytes, bytes + count);
   long n = f->device->Write(buffer, count);

@@ -67,7 +67,7 @@ class RemoteControl : public SimDevice {
       if (next.index == started_) {
         started_++;
         held_.push(next.index);
-        SimLogEvent("press " + press.name + " " + SimKeyCodeText(press.code));
+        SimLogDeviceEvent("press " + press.name + " " + SimKeyCodeText(press.code));
         repeat = start + kFirstRepeatMs * 1000;
       } else {
         repeats_.pop();

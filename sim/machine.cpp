@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +17,20 @@ static SimMachine machine;
 
 SimMachine& Machine() { return machine; }
 
+namespace {
+
 // Each line goes out as it happens, so a run that crashes or is killed keeps
 // its log up to that moment.
-void SimLogEvent(std::string_view event) {
+void Log(std::string_view event, bool device) {
   SimMachine& m = Machine();
   std::string& line = m.logLine;
   char stamp[24];
-  int n = snprintf(stamp, sizeof stamp, "%" PRId64 " ", m.clockMicros / 1000);
-  line.assign(stamp, static_cast<size_t>(n));
+  char* end = std::to_chars(stamp, stamp + sizeof stamp - 1, m.clockMicros / 1000).ptr;
+  *end++ = ' ';
+  line.assign(stamp, end);
   line.append(event);
   if (m.options.keepLog) m.log.push_back(line);
-  for (std::string_view device : {"ioctl ", "read ", "write ", "press "}) {
-    if (event.substr(0, device.size()) == device) m.lastDeviceEvent = line;
-  }
+  if (device) m.lastDeviceEvent = line;
   if (m.logFd < 0) return;
   line.push_back('\n');
   for (size_t done = 0; done < line.size();) {
@@ -43,6 +45,11 @@ void SimLogEvent(std::string_view event) {
     done += static_cast<size_t>(written);
   }
 }
+
+}  // namespace
+
+void SimLogEvent(std::string_view event) { Log(event, false); }
+void SimLogDeviceEvent(std::string_view event) { Log(event, true); }
 
 // A run the clock has stopped: it may never end by itself (the hide effect
 // waits for its key, as on the receiver), so it ends here, saying what it waited for.
@@ -68,12 +75,18 @@ void SimAdvanceClock(int64_t micros) {
   if (stop) end = limit;
   for (;;) {
     int64_t next = end;
+    bool due = false;  // mostly not: a device read moves the clock 10 microseconds
     for (auto& device : m.devices) {
       int64_t at = device->NextEventMicros();
-      if (at < next) next = at < m.clockMicros ? m.clockMicros : at;
+      if (at <= next) {
+        next = at < m.clockMicros ? m.clockMicros : at;
+        due = true;
+      }
     }
     m.clockMicros = next;
-    for (auto& device : m.devices) device->Due(next);
+    if (due) {
+      for (auto& device : m.devices) device->Due(next);
+    }
     if (next >= end) break;
   }
   if (stop) SimTimeLimitNow();

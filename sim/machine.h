@@ -53,6 +53,8 @@ struct SimMachine {
 SimMachine& Machine();
 
 void SimLogEvent(std::string_view event);
+// An ioctl, read, write or press: also what a run stopped at the time limit names.
+void SimLogDeviceEvent(std::string_view event);
 void SimAdvanceClock(int64_t micros);
 
 // Receiver paths: made absolute, "." and ".." folded, symbolic links inside
