@@ -72,7 +72,7 @@ void SimSetSnapshotHook(SimSnapshotHook hook);
 // option) when the root, the log or the shots folder is unusable; a root that
 // is this machine's own / is refused.
 bool SimStart(const SimOptions& options, std::string* error);
-// Logs the exit, closes what the program left open and writes the log file.
+// Logs the exit, closes what the program left open and the log file.
 // Returns the exit status as the calling shell sees it (0..255).
 int SimFinish(int result);
 // The entry with argv on the started machine, then SimFinish.
