@@ -1,5 +1,6 @@
 #include "app/discovery.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,15 @@ constexpr int kNfsNotFoundTicks = 500;
 constexpr int kMessageX = 300;
 constexpr int kMessageY = 256;
 constexpr int kMessageHeight = 42;
+
+// Runs a medium's listing command and reads what it wrote; whether the medium was found.
+int32_t ListMedium(const char* command, const char* listingPath) {
+  // A listing left by an earlier run in this boot would show a medium that is
+  // not there; one that cannot be removed may be such a listing.
+  if (SysUnlink(listingPath) != 0 && errno != ENOENT) return 0;
+  SysShell(command);
+  return ReadListing(listingPath);
+}
 
 void NameFlashEntry() {
   char version[kBootEntryNameLength + 1] = "";
@@ -104,8 +114,8 @@ void SearchNfs() {
     if (WaitKey(kNfsAttemptTicks, RC_RED) == RC_RED) break;
   }
 
-  SysShell("[ -d /mnt/nfs/tarvo ] && ls -1 /mnt/nfs/tarvo > /tmp/rc2");
-  bootEntries.nfsFound = ReadListing("/tmp/rc2");
+  bootEntries.nfsFound =
+      ListMedium("[ -d /mnt/nfs/tarvo ] && ls -1 /mnt/nfs/tarvo > /tmp/rc2", "/tmp/rc2");
   if (!bootEntries.nfsFound) {
     FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
     FBDrawText(kMessageX, kMessageY, kMessageHeight, "NFS not found.", kRed, 0);
@@ -156,16 +166,14 @@ int Discover() {
   SysShell(command);
   int cfIsDisk = BoxModel == 0 ? CompactFlashIsDisk() : 0;
   if (!cfIsDisk) {
-    SysShell("[ -d /mnt/cf/tarvo ] && ls -1 /mnt/cf/tarvo > /tmp/rc4");
-    t.cfFound = ReadListing("/tmp/rc4");
+    t.cfFound = ListMedium("[ -d /mnt/cf/tarvo ] && ls -1 /mnt/cf/tarvo > /tmp/rc4", "/tmp/rc4");
   }
 
   t.usbStart = t.lastIndex + 1;
   SysShell(
       "mount /dev/scsi/host0/bus0/target0/lun0/disc /mnt/usb || "
       "mount /dev/scsi/host0/bus0/target0/lun0/part1 /mnt/usb");
-  SysShell("[ -d /mnt/usb/tarvo ] && ls -1 /mnt/usb/tarvo > /tmp/rc0");
-  t.usbFound = ReadListing("/tmp/rc0");
+  t.usbFound = ListMedium("[ -d /mnt/usb/tarvo ] && ls -1 /mnt/usb/tarvo > /tmp/rc0", "/tmp/rc0");
 
   t.hddStart = t.lastIndex + 1;
   // The hard disk is the first IDE target unless the CompactFlash slot took that place.
@@ -175,8 +183,7 @@ int Discover() {
            "mount /dev/ide/host0/bus0/target%d/lun0/part1 /hdd",
            target, target);
   SysShell(command);
-  SysShell("[ -d /hdd/tarvo ] && ls -1 /hdd/tarvo > /tmp/rc1");
-  t.hddFound = ReadListing("/tmp/rc1");
+  t.hddFound = ListMedium("[ -d /hdd/tarvo ] && ls -1 /hdd/tarvo > /tmp/rc1", "/tmp/rc1");
 
   t.nfsStart = t.lastIndex + 1;
   if (NfsWanted()) SearchNfs();

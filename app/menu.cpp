@@ -5,6 +5,7 @@
 #include "app/boot_entries.h"
 #include "app/boot_model.h"
 #include "app/config.h"
+#include "app/escape_key.h"
 #include "app/text_line.h"
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
@@ -119,7 +120,11 @@ void SetPalette() {
 
 int32_t RunMenu() {
   BootEntryTable& t = bootEntries;
-  if (bootSettings.menuOff) return t.defaultIndex;
+  bool escaped = false;
+  if (bootSettings.menuOff) {
+    if (!EscapeKeySeen()) return t.defaultIndex;
+    escaped = true;
+  }
 
   SetPalette();
   FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, 1);
@@ -147,6 +152,7 @@ int32_t RunMenu() {
 
   FBFillRect(50, 491, 50, 3, kBlack);
   FBSaveRect(kLabelX, kLabelY, kLabelWidth, kLabelHeight, v.label);
+  if (escaped) LetEscapeKeyGo();
 
   int32_t key;
   for (;;) {

@@ -7,6 +7,7 @@
 
 // Runs on the screen discovery took over and gives it back when done, except
 // when the configuration switches the menu off: then the default entry is
-// returned at once and the screen stays as it is. Returns the selected index;
-// green also sets skipPicture.
+// returned 0.3 s later and the screen stays as it is, unless a key came in that
+// time, which brings the menu up as if it were on (the key itself does
+// nothing). Returns the selected index; green also sets skipPicture.
 int32_t RunMenu();

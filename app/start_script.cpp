@@ -1,6 +1,6 @@
 #include "app/start_script.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "app/boot_picture.h"
 #include "app/config.h"
 #include "app/durable_file.h"
+#include "app/preflight.h"
 #include "app/shell_quote.h"
 #include "input/rc.h"
 #include "platform/platform.h"
@@ -64,6 +65,20 @@ bool ComposeScript(const Medium& medium, const char* name, char* script, size_t 
   return length > 0 && static_cast<size_t>(length) < size;
 }
 
+// Says why the flash firmware boots instead of the chosen image, also in a
+// file that can be read once it is up; that file is a courtesy, not a must.
+void ReportCannotStart(const char* name, const char* reason) {
+  char shownName[4 * kBootEntryNameLength + 1];
+  ShowText(name, shownName, sizeof shownName);
+  char line[sizeof shownName + kPreflightReasonSize + 48];
+  snprintf(line, sizeof line, "tarvo: image \"%s\" cannot start: %s\n", shownName, reason);
+  SysPrintErr(line);
+  int fd = SysOpen("/tmp/tarvo.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  SysWrite(fd, line, strlen(line));
+  SysClose(fd);
+}
+
 }  // namespace
 
 int HandOff(int32_t index) {
@@ -72,11 +87,12 @@ int HandOff(int32_t index) {
   char imageRoot[kRootSize];
   snprintf(imageRoot, sizeof imageRoot, "%s%s", medium.folder, name);
 
-  // ls lists files too, and a folder may be gone since: a script that changes
-  // root into something that is no folder would leave the receiver with no
-  // system at all, so the flash firmware boots on instead.
-  SysFileStatus status;
-  if (SysStat(imageRoot, &status) != 0 || (status.mode & S_IFMT) != S_IFDIR) {
+  // ls lists files too, a folder may be gone since, and an image may lack what
+  // its start needs: a script that changes root into it would leave the
+  // receiver with no system at all, so the flash firmware boots on instead.
+  char reason[kPreflightReasonSize];
+  if (!ImageCanStart(imageRoot, BoxModel, reason, sizeof reason)) {
+    ReportCannotStart(name, reason);
     RcClose();
     return 0;
   }

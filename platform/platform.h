@@ -40,6 +40,8 @@ struct SysFileStatus {
   uint32_t mode;  // type and permission bits, as st_mode
 };
 int SysStat(const char* path, SysFileStatus* status);
+// lstat: a symbolic link's own status, not its target's.
+int SysLstat(const char* path, SysFileStatus* status);
 int SysFstat(int fd, SysFileStatus* status);
 // readlink: the link's text, zero-terminated, cut to size - 1; its length or -1.
 ssize_t SysReadlink(const char* path, char* buffer, size_t size);

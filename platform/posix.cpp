@@ -45,6 +45,13 @@ int SysStat(const char* path, SysFileStatus* status) {
   return 0;
 }
 
+int SysLstat(const char* path, SysFileStatus* status) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return -1;
+  CopyStatus(st, status);
+  return 0;
+}
+
 int SysFstat(int fd, SysFileStatus* status) {
   struct stat st;
   if (fstat(fd, &st) != 0) return -1;

@@ -84,8 +84,8 @@ int Ioctl(int fd, uint32_t request, SimArgKind kind, long value, void* arg) {
       argument = "*";
       break;
   }
-  SimLogEvent("ioctl " + (f != nullptr ? f->path : std::string("-")) + " " +
-              SimRequestText(request) + " " + argument);
+  SimLogDeviceEvent("ioctl " + (f != nullptr ? f->path : std::string("-")) + " " +
+                    SimRequestText(request) + " " + argument);
   if (f == nullptr) return Fail(EBADF);
   if (f->device == nullptr) return Fail(ENOTTY);
   f->device->requests.push_back({request, kind, value});
@@ -136,17 +136,30 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->device == nullptr) return read(f->hostFd, buffer, count);
+  Machine().lastRead = f->device;
   SimAdvanceClock(kDeviceReadMicros);
   long n = f->device->Read(buffer, count);
   if (n < 0) return Fail(static_cast<int>(-n));
   if (n > 0) {
-    std::string hex;
-    char two[3];
-    for (long i = 0; i < n; i++) {
-      snprintf(two, sizeof two, "%02x", static_cast<const uint8_t*>(buffer)[i]);
-      hex += two;
+    // A held key is read every 10 microseconds: millions of lines, built without formatting.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string& event = Machine().readEvent;
+    event.assign("read ");
+    event.append(f->path);
+    event.append(" ");
+    event.append(std::to_string(n));
+    event.append(" ");
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    for (long i = 0; i < n;) {
+      char hex[128];
+      size_t used = 0;
+      for (; i < n && used < sizeof hex; i++) {
+        hex[used++] = kDigits[bytes[i] >> 4];
+        hex[used++] = kDigits[bytes[i] & 15];
+      }
+      event.append(hex, used);
     }
-    SimLogEvent("read " + f->path + " " + std::to_string(n) + " " + hex);
+    SimLogDeviceEvent(event);
   }
   return n;
 }
@@ -167,7 +180,7 @@ ssize_t SysWrite(int fd, const void* buffer, size_t count) {
   if (f->device == nullptr) return SimDiskWrite(f->hostFd, f->resolved, buffer, count);
   char crc[16];
   snprintf(crc, sizeof crc, "%08x", Crc32(static_cast<const uint8_t*>(buffer), count));
-  SimLogEvent("write " + f->path + " " + std::to_string(count) + " " + crc);
+  SimLogDeviceEvent("write " + f->path + " " + std::to_string(count) + " " + crc);
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   f->device->writes.emplace_back(bytes, bytes + count);
   long n = f->device->Write(buffer, count);
@@ -233,6 +246,17 @@ int SysStat(const char* path, SysFileStatus* status) {
   if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
   struct stat st;
   if (stat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
+  CopyStatus(st, status);
+  return 0;
+}
+
+// Links before the last component resolve through the root and its mounts, as for SysStat.
+int SysLstat(const char* path, SysFileStatus* status) {
+  if (SimIsAbsent(path)) return Fail(ENOENT);
+  std::string resolved;
+  if (!SimResolve(path, false, &resolved)) return Fail(ELOOP);
+  struct stat st;
+  if (lstat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
   CopyStatus(st, status);
   return 0;
 }

@@ -2,86 +2,20 @@
 // delivered into the driver's buffer as two bytes each, high byte first.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <queue>
 
 #include "sim/devices.h"
+#include "sim/keys.h"
 #include "sim/machine.h"
 #include "sim/remote.h"
 
 namespace {
 
-constexpr int64_t kDefaultHoldMs = 100;
 constexpr int64_t kFirstRepeatMs = 500;
 constexpr int64_t kRepeatMs = 100;
-// Keeps ms * 1000 far from overflowing.
-constexpr int64_t kLongestMs = 1000000000000;
-
-// What the buttons send. Kept apart from the program's own table on purpose:
-// this is the hardware the program has to understand.
-struct Button {
-  const char* name;
-  uint16_t code;
-};
-
-constexpr Button kButtons[] = {
-    {"0", 0x5C00},     {"1", 0x5C01},     {"2", 0x5C02},     {"3", 0x5C03},      {"4", 0x5C04},
-    {"5", 0x5C05},     {"6", 0x5C06},     {"7", 0x5C07},     {"8", 0x5C08},      {"9", 0x5C09},
-    {"right", 0x5C2E}, {"left", 0x5C2F},  {"up", 0x5C0E},    {"down", 0x5C0F},   {"ok", 0x5C30},
-    {"hide", 0x5C28},  {"key16", 0x5C0C}, {"green", 0x5C55}, {"yellow", 0x5C52}, {"red", 0x5C2D},
-    {"blue", 0x5C3B},  {"plus", 0x5C16},  {"minus", 0x5C17}, {"help", 0x5C82},   {"key24", 0x5C27},
-    {"quit", 0x5C20},  {"key83", 0x5C53}, {"key84", 0x5C54},
-};
-
-std::string CodeText(uint16_t code) {
-  char text[8];
-  snprintf(text, sizeof text, "0x%04x", code);
-  return text;
-}
-
-bool ParseNumber(const std::string& text, int base, int64_t* value) {
-  // from_chars would take a sign.
-  if (text.empty() || text[0] == '-') return false;
-  const char* end = text.data() + text.size();
-  auto [stop, failure] = std::from_chars(text.data(), end, *value, base);
-  return failure == std::errc() && stop == end && *value >= 0;
-}
-
-bool ParseKey(const std::string& text, SimKeyPress* press) {
-  for (const Button& button : kButtons) {
-    if (text == button.name) {
-      press->code = button.code;
-      press->name = button.name;
-      return true;
-    }
-  }
-  int64_t code = 0;
-  if (text.size() < 3 || text.size() > 6 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
-    return false;
-  }
-  if (!ParseNumber(text.substr(2), 16, &code) || code > 0xFFFF) return false;
-  press->code = static_cast<uint16_t>(code);
-  press->name = CodeText(press->code);
-  return true;
-}
-
-bool ParsePress(const std::string& text, SimKeyPress* press) {
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) return false;
-  std::string key = text.substr(colon + 1);
-  press->holdMs = kDefaultHoldMs;
-  size_t star = key.find('*');
-  if (star != std::string::npos) {
-    if (!ParseNumber(key.substr(star + 1), 10, &press->holdMs) || press->holdMs == 0 ||
-        press->holdMs > kLongestMs) {
-      return false;
-    }
-    key.resize(star);
-  }
-  return ParseNumber(text.substr(0, colon), 10, &press->atMs) && press->atMs <= kLongestMs &&
-         ParseKey(key, press);
-}
 
 class RemoteControl : public SimDevice {
  public:
@@ -89,10 +23,7 @@ class RemoteControl : public SimDevice {
       : SimDevice("/dev/dbox/rc0"), mode_(mode) {
     std::stable_sort(presses.begin(), presses.end(),
                      [](const SimKeyPress& a, const SimKeyPress& b) { return a.atMs < b.atMs; });
-    for (SimKeyPress& press : presses) {
-      int64_t at = press.atMs * 1000;
-      timeline_.push_back({std::move(press), at, at});
-    }
+    timeline_ = std::move(presses);
   }
 
   // Request 0 with 1 switches the driver to the codes the program reads; the
@@ -124,23 +55,27 @@ class RemoteControl : public SimDevice {
     return -EAGAIN;
   }
 
-  int64_t NextEventMicros() const override {
-    int64_t next = INT64_MAX;
-    for (const Scheduled& s : timeline_) next = std::min(next, s.nextMicros);
-    return next;
-  }
+  int64_t NextEventMicros() const override { return Next().atMicros; }
 
   void Due(int64_t nowMicros) override {
-    // In time order, so that two presses due together reach the buffer in order.
-    for (;;) {
-      Scheduled* first = nullptr;
-      for (Scheduled& s : timeline_) {
-        if (s.nextMicros <= nowMicros && (first == nullptr || s.nextMicros < first->nextMicros)) {
-          first = &s;
-        }
+    // In time order, and presses due together in the order they were given, so
+    // that they reach the buffer in that order.
+    for (Event next = Next(); next.atMicros <= nowMicros; next = Next()) {
+      const SimKeyPress& press = timeline_[next.index];
+      int64_t start = StartMicros(press);
+      int64_t repeat;
+      if (next.index == started_) {
+        started_++;
+        held_.push(next.index);
+        SimLogDeviceEvent("press " + press.name + " " + SimKeyCodeText(press.code));
+        repeat = start + kFirstRepeatMs * 1000;
+      } else {
+        repeats_.pop();
+        repeat = next.atMicros + kRepeatMs * 1000;
       }
-      if (first == nullptr) return;
-      Deliver(first);
+      Append(static_cast<uint8_t>(press.code >> 8));
+      Append(static_cast<uint8_t>(press.code & 0xFF));
+      if (repeat < ReleaseMicros(press)) repeats_.push({repeat, next.index});
     }
   }
 
@@ -151,21 +86,28 @@ class RemoteControl : public SimDevice {
   void FailNextRead(int error) { failNextRead_ = error; }
 
  private:
-  struct Scheduled {
-    SimKeyPress press;
-    int64_t startMicros;
-    int64_t nextMicros;  // the next code into the buffer: press, then repeats; INT64_MAX when done
+  // A code due into the buffer: a press's first, or one of its repeats.
+  struct Event {
+    int64_t atMicros;
+    size_t index;  // into timeline_
+    bool operator>(const Event& other) const {
+      return atMicros != other.atMicros ? atMicros > other.atMicros : index > other.index;
+    }
   };
 
-  void Deliver(Scheduled* s) {
-    if (s->nextMicros == s->startMicros)
-      SimLogEvent("press " + s->press.name + " " + CodeText(s->press.code));
-    Append(static_cast<uint8_t>(s->press.code >> 8));
-    Append(static_cast<uint8_t>(s->press.code & 0xFF));
-    int64_t release = s->startMicros + s->press.holdMs * 1000;
-    int64_t repeat = s->nextMicros == s->startMicros ? s->startMicros + kFirstRepeatMs * 1000
-                                                     : s->nextMicros + kRepeatMs * 1000;
-    s->nextMicros = repeat < release ? repeat : INT64_MAX;
+  static int64_t StartMicros(const SimKeyPress& press) { return press.atMs * 1000; }
+  static int64_t ReleaseMicros(const SimKeyPress& press) {
+    return (press.atMs + press.holdMs) * 1000;
+  }
+
+  // Presses start in timeline order, so only the next one to start and the
+  // earliest repeat are candidates: every step costs the same however many
+  // presses are scheduled.
+  Event Next() const {
+    Event next = {INT64_MAX, 0};
+    if (started_ < timeline_.size()) next = {StartMicros(timeline_[started_]), started_};
+    if (!repeats_.empty() && next > repeats_.top()) next = repeats_.top();
+    return next;
   }
 
   void Append(uint8_t byte) {
@@ -174,19 +116,18 @@ class RemoteControl : public SimDevice {
     buffer_.push_back(byte);
   }
 
-  // The press whose key is down at that time; the latest when several overlap.
-  const SimKeyPress* HeldPress(int64_t nowMicros) const {
-    const SimKeyPress* held = nullptr;
-    for (const Scheduled& s : timeline_) {
-      if (s.startMicros <= nowMicros && nowMicros < s.startMicros + s.press.holdMs * 1000) {
-        held = &s.press;
-      }
-    }
-    return held;
+  // The press whose key is down at that time; the latest given when several
+  // overlap. Time only moves on, so a press let go is dropped for good.
+  const SimKeyPress* HeldPress(int64_t nowMicros) {
+    while (!held_.empty() && ReleaseMicros(timeline_[held_.top()]) <= nowMicros) held_.pop();
+    return held_.empty() ? nullptr : &timeline_[held_.top()];
   }
 
   SimRcMode mode_;
-  std::vector<Scheduled> timeline_;
+  std::vector<SimKeyPress> timeline_;  // by start time
+  size_t started_ = 0;                 // presses before this one have started
+  std::priority_queue<Event, std::vector<Event>, std::greater<Event>> repeats_;
+  std::priority_queue<size_t> held_;  // started presses, latest on top
   std::deque<uint8_t> buffer_;
   int failNextRead_ = 0;
 };
@@ -198,25 +139,6 @@ RemoteControl* Remote() { return dynamic_cast<RemoteControl*>(SimFindDevice("/de
 std::unique_ptr<SimDevice> SimMakeRemoteControl() {
   const SimOptions& options = Machine().options;
   return std::make_unique<RemoteControl>(options.keys, options.rcMode);
-}
-
-bool SimParseKeys(const std::string& script, std::vector<SimKeyPress>* keys, std::string* error) {
-  std::vector<SimKeyPress> parsed;
-  size_t i = 0;
-  for (;;) {
-    size_t comma = script.find(',', i);
-    std::string item = script.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-    SimKeyPress press;
-    if (!ParsePress(item, &press)) {
-      *error = "--keys wants MS:KEY or MS:KEY*HOLDMS, got '" + item + "' in " + script;
-      return false;
-    }
-    parsed.push_back(std::move(press));
-    if (comma == std::string::npos) break;
-    i = comma + 1;
-  }
-  keys->insert(keys->end(), parsed.begin(), parsed.end());
-  return true;
 }
 
 void SimRemoteInject(const std::vector<uint8_t>& bytes) { Remote()->Inject(bytes); }

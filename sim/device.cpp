@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include "sim/devices.h"
 #include "sim/machine.h"
@@ -17,6 +20,17 @@ int SimRequestDevice::Ioctl(uint32_t request, SimArgKind, long, void*) {
   return known ? 0 : -ENOTTY;
 }
 
+namespace {
+
+constexpr const char* kDevicePaths[] = {
+    "/dev/dbox/saa0", "/dev/dbox/avs0", "/dev/dvb/card0/video0", "/dev/video",
+    "/dev/dbox/rc0",  "/dev/fb/0",      "/dev/dbox/pig0",
+};
+
+}  // namespace
+
+std::span<const char* const> SimDevicePaths() { return kDevicePaths; }
+
 std::vector<std::unique_ptr<SimDevice>> SimMakeDevices() {
   std::vector<std::unique_ptr<SimDevice>> devices;
   devices.push_back(SimMakeVideoEncoder());
@@ -26,6 +40,14 @@ std::vector<std::unique_ptr<SimDevice>> SimMakeDevices() {
   devices.push_back(SimMakeRemoteControl());
   devices.push_back(SimMakeFramebuffer());
   devices.push_back(SimMakePig());
+  // A device missing from the list would make --fail refuse its path.
+  bool listed = devices.size() == std::size(kDevicePaths);
+  for (size_t i = 0; listed && i < devices.size(); i++)
+    listed = devices[i]->Path() == kDevicePaths[i];
+  if (!listed) {
+    fprintf(stderr, "sim: the device list and the devices made differ\n");
+    abort();
+  }
   return devices;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ class SimRequestDevice : public SimDevice {
   std::vector<uint32_t> accepted_;
 };
 
-// The devices of a fresh machine, one per device path.
+// The devices of a fresh machine, one per path of SimDevicePaths, in its order.
 std::vector<std::unique_ptr<SimDevice>> SimMakeDevices();
+// The emulated devices' paths, known before any machine starts (--fail checks them).
+std::span<const char* const> SimDevicePaths();
 // The machine's device at that path, or null.
 SimDevice* SimFindDevice(const std::string& path);

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sim/power_cut.h"
@@ -13,29 +17,89 @@ static SimMachine machine;
 
 SimMachine& Machine() { return machine; }
 
-void SimLogEvent(const std::string& event) {
+namespace {
+
+// Each line goes out as it happens, so a run that crashes or is killed keeps
+// its log up to that moment.
+void Log(std::string_view event, bool device) {
   SimMachine& m = Machine();
-  std::string line = std::to_string(m.clockMicros / 1000) + " " + event;
-  if (m.logFile != nullptr) fprintf(m.logFile, "%s\n", line.c_str());
-  m.log.push_back(std::move(line));
+  std::string& line = m.logLine;
+  char stamp[24];
+  char* end = std::to_chars(stamp, stamp + sizeof stamp - 1, m.clockMicros / 1000).ptr;
+  *end++ = ' ';
+  line.assign(stamp, end);
+  line.append(event);
+  if (m.options.keepLog) m.log.push_back(line);
+  if (device) m.lastDeviceEvent = line;
+  if (m.logFd < 0) return;
+  line.push_back('\n');
+  for (size_t done = 0; done < line.size();) {
+    ssize_t written = write(m.logFd, line.data() + done, line.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      fprintf(stderr, "tarvo-sim: writing the log: %s\n", strerror(errno));
+      close(m.logFd);
+      m.logFd = -1;
+      return;
+    }
+    done += static_cast<size_t>(written);
+  }
+}
+
+}  // namespace
+
+void SimLogEvent(std::string_view event) { Log(event, false); }
+void SimLogDeviceEvent(std::string_view event) { Log(event, true); }
+
+// A run the clock has stopped: it may never end by itself (the hide effect
+// waits for its key, as on the receiver), so it ends here, saying what it waited for.
+[[noreturn]] static void SimTimeLimitNow() {
+  SimMachine& m = Machine();
+  SimLogEvent("time-limit");
+  std::string waiting = m.lastRead != nullptr ? "for input from " + m.lastRead->Path() : "asleep";
+  std::string last = m.lastDeviceEvent.empty() ? "none" : m.lastDeviceEvent;
+  fprintf(stderr,
+          "tarvo-sim: time limit of %" PRId64
+          " ms reached; the program was waiting %s (last device or key event: %s)\n",
+          m.options.timeLimitMs, waiting.c_str(), last.c_str());
+  SimFinish(kSimTimeLimitStatus);
+  fflush(nullptr);
+  _exit(kSimTimeLimitStatus);
 }
 
 void SimAdvanceClock(int64_t micros) {
   SimMachine& m = Machine();
   int64_t end = m.clockMicros + micros;
+  int64_t limit = m.options.timeLimitMs * 1000;
+  bool stop = m.running && m.options.timeLimitMs > 0 && end >= limit;
+  if (stop) end = limit;
   for (;;) {
     int64_t next = end;
+    bool due = false;  // mostly not: a device read moves the clock 10 microseconds
     for (auto& device : m.devices) {
       int64_t at = device->NextEventMicros();
-      if (at < next) next = at < m.clockMicros ? m.clockMicros : at;
+      if (at <= next) {
+        next = at < m.clockMicros ? m.clockMicros : at;
+        due = true;
+      }
     }
     m.clockMicros = next;
-    for (auto& device : m.devices) device->Due(next);
+    if (due) {
+      for (auto& device : m.devices) device->Due(next);
+    }
     if (next >= end) break;
   }
+  if (stop) SimTimeLimitNow();
 }
 
-const std::vector<std::string>& SimLog() { return Machine().log; }
+const std::vector<std::string>& SimLog() {
+  // An empty log would let a test's "no such event" pass for the wrong reason.
+  if (!Machine().options.keepLog) {
+    fprintf(stderr, "SimLog: the machine was started without keepLog\n");
+    abort();
+  }
+  return Machine().log;
+}
 int64_t SimNowMicros() { return Machine().clockMicros; }
 int64_t SimStateChanges() { return Machine().stateChanges; }
 
@@ -141,26 +205,55 @@ bool SimIsReadonly(const std::string& resolvedPath) {
   return false;
 }
 
+// mkdir -p: the folder and its parents.
+static bool MakeFolders(const std::string& path, std::string* error) {
+  for (size_t i = 1; i <= path.size(); i++) {
+    if (i < path.size() && path[i] != '/') continue;
+    if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot make the folder: " + std::string(strerror(errno));
+      return false;
+    }
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *error = "not a folder";
+    return false;
+  }
+  return true;
+}
+
 bool SimStart(const SimOptions& options, std::string* error) {
   SimMachine& m = Machine();
-  if (m.logFile != nullptr) fclose(m.logFile);
+  if (m.logFd >= 0) close(m.logFd);
   m = SimMachine();
   m.options = options;
   while (m.options.root.size() > 1 && m.options.root.back() == '/') m.options.root.pop_back();
   struct stat st;
   if (m.options.root.empty() || stat(m.options.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = "root is not a directory: " + options.root;
+    *error = "--root '" + options.root + "': not a folder; accepts a folder other than /";
     return false;
   }
-  // Every receiver has a /tmp, even when the sandbox was laid out without one.
-  mkdir((m.options.root + "/tmp").c_str(), 01777);
+  // The program would mount, write and remove on this machine itself.
+  char* real = realpath(m.options.root.c_str(), nullptr);
+  bool hostRoot = real != nullptr && strcmp(real, "/") == 0;
+  free(real);
+  if (hostRoot) {
+    *error = "--root '" + options.root + "': this machine's own /; accepts a folder other than /";
+    return false;
+  }
+  if (!options.shotsDir.empty() && !MakeFolders(options.shotsDir, error)) {
+    *error = "--shots '" + options.shotsDir + "': " + *error + "; accepts a folder";
+    return false;
+  }
   if (!options.logPath.empty()) {
-    m.logFile = fopen(options.logPath.c_str(), "w");
-    if (m.logFile == nullptr) {
-      *error = "cannot write the log: " + options.logPath + ": " + strerror(errno);
+    m.logFd = open(options.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m.logFd < 0) {
+      *error = "--log '" + options.logPath + "': " + strerror(errno) + "; accepts a file";
       return false;
     }
   }
+  // Every receiver has a /tmp, even when the sandbox was laid out without one.
+  mkdir((m.options.root + "/tmp").c_str(), 01777);
   m.devices = SimMakeDevices();
   m.files.resize(3);  // 0 to 2 are the process's standard streams
   m.diskGrowth.assign(m.options.diskLimits.size(), 0);
@@ -181,9 +274,9 @@ int SimFinish(int result) {
     if (f.used && f.hostFd >= 0) close(f.hostFd);
     f = SimOpenFile();
   }
-  if (m.logFile != nullptr) {
-    fclose(m.logFile);
-    m.logFile = nullptr;
+  if (m.logFd >= 0) {
+    close(m.logFd);
+    m.logFd = -1;
   }
   m.running = false;
   return status;
@@ -195,6 +288,10 @@ int SimRun(const SimOptions& options, SimEntry entry, const std::vector<std::str
     fprintf(stderr, "tarvo-sim: %s\n", error.c_str());
     return -1;
   }
+  return SimCall(entry, args);
+}
+
+int SimCall(SimEntry entry, const std::vector<std::string>& args) {
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& a : copies) argv.push_back(a.data());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/device.h"
@@ -33,20 +34,27 @@ struct SimMachine {
   SimOptions options;
   bool running = false;
   int64_t clockMicros = 0;
-  std::vector<std::string> log;
-  FILE* logFile = nullptr;
+  std::vector<std::string> log;  // only with options.keepLog
+  int logFd = -1;                // the log file, written a whole line per event
+  std::string logLine;           // the line being written, kept for its capacity
+  std::string readEvent;         // likewise, a device read's event
   std::vector<std::unique_ptr<SimDevice>> devices;
   std::vector<SimOpenFile> files;   // indexed by descriptor
   std::vector<SimMount> mounts;     // in the order they were made
   std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
   int64_t stateChanges = 0;
-  int badCloses = 0;           // closes of descriptors that were not open
-  bool snapshotTaken = false;  // --snapshot-at fires once
+  std::string lastDeviceEvent;          // the latest ioctl, read, write or press line
+  const SimDevice* lastRead = nullptr;  // the device the program read last, bytes or not
+  int badCloses = 0;                    // closes of descriptors that were not open
+  bool snapshotTaken = false;           // --snapshot-at fires once
+  bool shotsFailed = false;             // a shot could not be written: no more are tried
 };
 
 SimMachine& Machine();
 
-void SimLogEvent(const std::string& event);
+void SimLogEvent(std::string_view event);
+// An ioctl, read, write or press: also what a run stopped at the time limit names.
+void SimLogDeviceEvent(std::string_view event);
 void SimAdvanceClock(int64_t micros);
 
 // Receiver paths: made absolute, "." and ".." folded, symbolic links inside

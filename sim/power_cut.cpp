@@ -88,6 +88,18 @@ int Restore(const char* path, const struct stat* st, int type, struct FTW*) {
   return FTW_CONTINUE;
 }
 
+int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
+  if (remove(path) != 0) perror("power cut: removing what it kept");
+  return 0;
+}
+
+// The kept files: linked again where a cut needs them, so nothing else does.
+void RemoveKeepDir() {
+  struct stat st;
+  if (lstat(KeepDir().c_str(), &st) != 0) return;
+  nftw(KeepDir().c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 std::string Keep(const std::string& hostPath) {
   struct stat st;
   if (lstat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
@@ -107,6 +119,7 @@ void SimPowerCutNow() {
     }
   }
   nftw(Machine().options.root.c_str(), Restore, 16, FTW_PHYS | FTW_ACTIONRETVAL);
+  RemoveKeepDir();
   if (Machine().running) SimFinish(kSimPowerCutStatus);
   fflush(nullptr);
   _exit(kSimPowerCutStatus);
@@ -115,6 +128,8 @@ void SimPowerCutNow() {
 void SimCutStart() {
   cut = CutState();
   if (!Wanted()) return;
+  // A run killed from outside left its kept files; their numbers would clash.
+  RemoveKeepDir();
   mkdir(KeepDir().c_str(), 0700);
   nftw(Machine().options.root.c_str(), Note, 16, FTW_PHYS | FTW_ACTIONRETVAL);
 }
@@ -158,4 +173,10 @@ void SimCutAfterRename(const std::string& from, const std::string& to) {
   ino_t folder = stat(Folder(to).c_str(), &st) == 0 ? st.st_ino : 0;
   cut.renames.push_back({from, to, cut.replacedPending, folder});
   cut.replacedPending.clear();
+}
+
+void SimCutDiscard() {
+  if (!Wanted()) return;
+  RemoveKeepDir();
+  cut = CutState();
 }

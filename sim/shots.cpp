@@ -2,8 +2,6 @@
 // picture has changed since the last shot.
 #include "sim/shots.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +23,7 @@ void SimShotOnSleep() {
   const std::string& dir = Machine().options.shotsDir;
   SimFramebuffer* fb = SimFramebufferDevice();
   if (dir.empty() || shotWriter == nullptr || fb == nullptr || !fb->SetUp()) return;
+  if (Machine().shotsFailed) return;
 
   // The palette indices and the palette decide the picture; comparing them first
   // spares building a frame at every sleep of a polling loop.
@@ -52,9 +51,9 @@ void SimShotOnSleep() {
 
   char name[64];
   snprintf(name, sizeof name, "%04d-%" PRId64 "ms.png", fb->shots + 1, SimNowMicros() / 1000);
-  mkdir(dir.c_str(), 0755);
   if (!shotWriter(dir + "/" + name, frame.data(), kSimScreenWidth, kSimScreenHeight)) {
-    fprintf(stderr, "tarvo-sim: cannot write the shot %s/%s\n", dir.c_str(), name);
+    // The writer said why; trying again at every sleep would only repeat it.
+    Machine().shotsFailed = true;
     return;
   }
   fb->lastIndices = std::move(indices);

@@ -1,6 +1,7 @@
 // Whole boots on the simulated receiver: from the model file to the exit
 // status, the saved configuration and the start script.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +10,7 @@
 #include "sim/framebuffer.h"
 #include "sim/remote.h"
 #include "tests/support/sim_root.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ void LayOutDm7020(const SimRoot& root, const std::string& lastImage, const char*
   root.Write(kConfig, "1.9\n" + lastImage + "\n" + lastImage + "\n" + menu + "\nno\nno\nno\nno\n");
   for (const char* image : {"/mnt/cf/tarvo/img-a", "/mnt/usb/tarvo/img-b", "/mnt/usb/tarvo/img-c",
                             "/hdd/tarvo/img-d"}) {
-    root.MakeDir(std::string(image) + "/sbin");
+    LayOutStartableImage(root, image);
   }
 }
 
@@ -73,7 +75,7 @@ TEST(BootFlow, TimeOutBootsTheRecordedImage) {
   EXPECT_EQ(root.Read(kConfig), Config("img-d"));
 }
 
-TEST(BootFlow, MenuOffBootsTheRecordedImageAtOnceOnABlackScreen) {
+TEST(BootFlow, MenuOffBootsTheRecordedImageOnABlackScreen) {
   SimRoot root;
   LayOutDm7020(root, "img-c", "no");
   EXPECT_EQ(RunTarvo(root.Options()), 255);
@@ -82,6 +84,16 @@ TEST(BootFlow, MenuOffBootsTheRecordedImageAtOnceOnABlackScreen) {
   // Only the boot picture's 7.5 s wait; no menu time-out before it.
   EXPECT_LT(SimNowMicros(), 8000000);
   EXPECT_EQ(SimFramebufferDevice()->Index(360, 288), 1);
+}
+
+// A key held while the receiver starts is the way out of an image that
+// starts, then fails; the menu stays switched off for the next boot.
+TEST(BootFlow, MenuOffAKeyHeldWhileStartingBringsTheMenuUp) {
+  SimRoot root;
+  LayOutDm7020(root, "img-c", "no");
+  EXPECT_EQ(RunTarvo(WithKeys(root.Options(), "100:ok*2000,3000:down,3500:ok")), 255);
+  EXPECT_NE(root.Read("/tmp/tvo").find("exec chroot /hdd/tarvo/img-d "), std::string::npos);
+  EXPECT_EQ(root.Read(kConfig), Config("img-d", "no"));
 }
 
 TEST(BootFlow, WithoutAScreenTheFlashFirmwareBoots) {
@@ -93,6 +105,31 @@ TEST(BootFlow, WithoutAScreenTheFlashFirmwareBoots) {
   EXPECT_FALSE(root.Exists("/tmp/tvo"));
   EXPECT_EQ(root.Read(kConfig), Config("FlashImage"));
   for (const std::string& e : LogEvents()) EXPECT_EQ(e.rfind("sh mount", 0), std::string::npos);
+}
+
+// The choice is recorded all the same, so the menu offers it first next time.
+TEST(BootFlow, AnImageThatCannotStartLetsTheFlashFirmwareBoot) {
+  SimRoot root;
+  LayOutDm7020(root, "img-d");
+  root.Write(kConfig, "1.9\nimg-d\nimg-d\nyes\nyes\nno\nno\nno\n");
+  root.Write("/hdd/tarvo/img-d/boot/bootlogo.mvi", "picture");
+  unlink(root.Host("/hdd/tarvo/img-d/sbin/init").c_str());
+  root.Link("/hdd/tarvo/img-d/sbin/init", "/bin/busybox");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunTarvo(root.Options()), 0);
+  const char line[] =
+      "tarvo: image \"img-d\" cannot start: /sbin/init -> /bin/busybox is missing inside the "
+      "image\n";
+  // The shell's failed mounts come first: the layout mounts nothing.
+  std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_NE(errors.find("tarvo:"), std::string::npos);
+  EXPECT_EQ(errors.substr(errors.find("tarvo:")), line);
+  EXPECT_EQ(root.Read("/tmp/tarvo.log"), line);
+  EXPECT_FALSE(root.Exists("/tmp/tvo"));
+  EXPECT_EQ(root.Read(kConfig), "1.9\nimg-d\nimg-d\nyes\nyes\nno\nno\nno\n");
+  EXPECT_EQ(SimRemoteOpenCount(), 0);
+  for (const std::string& e : LogEvents()) EXPECT_EQ(e.find("/dev/video "), std::string::npos) << e;
+  EXPECT_EQ(LogEvents().back(), "exit 0");
 }
 
 TEST(BootFlow, AScriptThatCannotBeWrittenBootsTheFlashFirmware) {

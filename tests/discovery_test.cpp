@@ -327,11 +327,13 @@ TEST_F(DiscoveryTest, WithoutAScreenNoMediumIsTouched) {
 class NfsTest : public DiscoveryTest {
  protected:
   int RunNfs(const char* address, const char* server, const char* exported,
-             const std::string& keys = "", int64_t delayMs = 3000) {
+             const std::string& keys = "", int64_t delayMs = 3000,
+             const std::vector<std::string>& readonly = {}) {
     LayOut("type=DM7020\n");
     Medium(Root(), kUsb, {"usb-1"});
     SimOptions options = Root().Options();
     options.nfsDelayMs = delayMs;
+    options.readonly = readonly;
     std::string error;
     if (!keys.empty()) {
       EXPECT_TRUE(SimParseKeys(keys, &options.keys, &error)) << error;
@@ -390,6 +392,27 @@ TEST_F(NfsTest, RedEndsBothWaits) {
   EXPECT_TRUE(Logged("sh [ -d /mnt/nfs/tarvo ] && ls -1 /mnt/nfs/tarvo > /tmp/rc2"));
   EXPECT_GE(SimNowMicros(), 4000000);
   EXPECT_LT(SimNowMicros(), 4100000);
+}
+
+// Listings left in /tmp by an earlier run in the same boot name media that
+// are not there now: each is removed before its command runs, and one that
+// cannot be removed is not read.
+TEST_F(NfsTest, StaleListingsAreNeverReadAsMedia) {
+  for (bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "removed" : "cannot be removed");
+    for (const char* listing : {"/tmp/rc4", "/tmp/rc0", "/tmp/rc1", "/tmp/rc2"}) {
+      Root().Write(listing, std::string("ghost-") + (listing + 5) + "\n");
+    }
+    std::vector<std::string> readonly;
+    if (!removable) readonly = {"/tmp/rc4", "/tmp/rc0", "/tmp/rc1", "/tmp/rc2"};
+    // USB holds usb-1; no card, no disk, and the server has no share.
+    RunNfs("192.168.1.20", "192.168.1.2", "srv/images", "", 0, readonly);
+    std::vector<std::string> expected;
+    if (removable) expected = {"usb-1"};
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(bootEntries.usbFound, removable ? 1 : 0);
+    EXPECT_EQ(bootEntries.cfFound + bootEntries.hddFound + bootEntries.nfsFound, 0);
+  }
 }
 
 TEST_F(NfsTest, OutsideValuesReachTheCommandsAsOneWord) {

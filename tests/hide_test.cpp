@@ -23,6 +23,7 @@
 #include "tests/support/every_drawing.h"
 #include "tests/support/fb_machine.h"
 #include "tests/support/sim_root.h"
+#include "tests/support/test_image.h"
 #include "widgets/keypad.h"
 #include "widgets/pig.h"
 
@@ -321,7 +322,7 @@ TEST(HideInTheMenu, ShotsShowTheMenuGoneAndBack) {
   SimRoot root;
   root.Write("/proc/bus/dreambox", "type=DM7020\n");
   root.Write("/usr/bin/tarvo.cfg", "1.9\nimg-a\nimg-a\nyes\nno\nno\nno\nno\n");
-  root.MakeDir("/hdd/tarvo/img-a/sbin");
+  LayOutStartableImage(root, "/hdd/tarvo/img-a");
   root.MakeDir("/var/tmp");
   SimOptions options = root.Options();
   std::string error;

@@ -43,10 +43,14 @@ void FillTable(int32_t lastIndex, int32_t defaultIndex) {
 class MenuTest : public FbMachine {
  protected:
   // Starts a machine with the screen taken over, as discovery leaves it.
-  void StartMenu(int32_t lastIndex, int32_t defaultIndex, const std::string& keys) {
+  void StartMenu(int32_t lastIndex, int32_t defaultIndex, const std::string& keys,
+                 SimRcMode rcMode = SimRcMode::kBuffered) {
     SimOptions options = Options();
+    options.rcMode = rcMode;
     std::string error;
-    ASSERT_TRUE(SimParseKeys(keys, &options.keys, &error)) << error;
+    if (!keys.empty()) {
+      ASSERT_TRUE(SimParseKeys(keys, &options.keys, &error)) << error;
+    }
     CaptureScreens(&options, root_.Dir());
     StartReady(options);
     RcOpen(-1);
@@ -177,16 +181,52 @@ TEST_F(MenuTest, ANameWithoutGlyphsShowsEmptyButBoots) {
   EXPECT_EQ(ShownIndex(kBarColumn, RowTop(1) + 30), kGreen);
 }
 
-TEST_F(MenuTest, MenuOffReturnsTheDefaultAtOnceAndKeepsTheScreen) {
-  StartMenu(4, 3, "100:down,300:ok");
-  bootSettings.menuOff = 1;
-  int loads = SimFramebufferDevice()->paletteLoads;
-  int64_t start = SimNowMicros();
-  EXPECT_EQ(RunMenu(), 3);
-  EXPECT_EQ(SimNowMicros(), start);
-  EXPECT_TRUE(SimFramebufferDevice()->Mapped());
-  EXPECT_EQ(SimFramebufferDevice()->paletteLoads, loads);
-  EXPECT_EQ(SimFramebufferDevice()->Index(360, 288), kBlackIndex);
+// Switched off, the menu still watches the remote for 0.3 s: a key then
+// brings it up with the recorded entry highlighted, and neither that key nor
+// its repeats while it is held do anything.
+TEST_F(MenuTest, MenuOffWatchesTheRemoteForAMoment) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    SimRcMode rcMode;
+    bool shown;
+    int32_t selected;
+    int64_t endsBeforeMs = 0;  // 0: not looked at
+  };
+  const SimRcMode kBuffered = SimRcMode::kBuffered;
+  const Case cases[] = {
+      {"no key", "", kBuffered, false, 3},
+      {"a key after 0.3 s is too late", "310:down,600:ok", kBuffered, false, 3},
+      {"a key in time does nothing itself", "250:down,1500:ok", kBuffered, true, 3},
+      {"then the menu works as always", "100:red,1500:down,2000:ok", kBuffered, true, 4},
+      {"a held OK does not boot the recorded entry", "100:ok*3000,4000:down,4500:ok", kBuffered,
+       true, 4},
+      {"nor where every read sees it held", "100:ok*3000,4000:down,4500:ok", SimRcMode::kHeld, true,
+       4},
+      {"a held key that never ends is waited out for 10 s at most", "100:ok*60000", kBuffered, true,
+       3, 11000},
+      {"the hide key runs its effect and does not count", "100:hide,200:hide", kBuffered, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartMenu(4, 3, c.keys, c.rcMode);
+    bootSettings.menuOff = 1;
+    int loads = SimFramebufferDevice()->paletteLoads;
+    bool hides = std::string(c.keys).find("hide") != std::string::npos;
+    EXPECT_EQ(RunMenu(), c.selected);
+    EXPECT_EQ(SimFramebufferDevice()->Mapped(), !c.shown) << "the menu gives the screen back";
+    if (c.endsBeforeMs > 0) {
+      EXPECT_LT(SimNowMicros(), c.endsBeforeMs * 1000);
+    }
+    if (!c.shown) {
+      EXPECT_EQ(SimFramebufferDevice()->Index(360, 288), kBlackIndex);
+      if (!hides) {
+        EXPECT_EQ(SimFramebufferDevice()->paletteLoads, loads);
+        EXPECT_GE(SimNowMicros(), 300000);
+        EXPECT_LT(SimNowMicros(), 301000);
+      }
+    }
+  }
 }
 
 }  // namespace

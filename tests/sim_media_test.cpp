@@ -1,6 +1,7 @@
 // Media, NFS shares, the mount table and disk limits of the simulated receiver.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -118,6 +119,11 @@ TEST_F(Media, FileCallsReachTheMedium) {
   EXPECT_EQ(root_.Read(cf + "/tarvo/new"), "ab");
   char target[16];
   EXPECT_EQ(SysReadlink("/mnt/cf/tarvo/link", target, sizeof target), 3);
+  ASSERT_EQ(SysLstat("/mnt/cf/tarvo/link", &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.mode));
+  // A link on the way is followed, the last component is not.
+  ASSERT_EQ(SysLstat("/mnt/cf/tarvo/link/boot", &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.mode));
   EXPECT_EQ(SysRename("/mnt/cf/tarvo/new", "/mnt/cf/tarvo/renamed"), 0);
   EXPECT_EQ(SysRename("/mnt/cf/tarvo/renamed", "/tmp/renamed"), -1);
   EXPECT_EQ(errno, EXDEV);

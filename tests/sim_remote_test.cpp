@@ -77,6 +77,61 @@ TEST_F(SimRemoteTest, PressesAreLoggedAtTheirTime) {
   }
 }
 
+// Reads at set times: what the driver hands out when presses meet, overlap and repeat.
+TEST_F(SimRemoteTest, PressesThatMeet) {
+  struct Read {
+    int64_t atMs;
+    const char* bytes;  // hex; empty: EAGAIN
+  };
+  struct Case {
+    const char* what;
+    const char* keys;
+    SimRcMode mode;
+    std::vector<Read> reads;
+  };
+  const Case cases[] = {
+      {"same time: in the order given",
+       "100:ok,100:down,100:ok",
+       SimRcMode::kBuffered,
+       {{100, "5c305c0f5c30"}, {150, ""}}},
+      {"repeats and a start due together: in the order given",
+       "100:down*700,600:ok,100:up*700",
+       SimRcMode::kBuffered,
+       {{650, "5c0f5c0e5c0f5c0e5c30"}}},
+      {"a later press between repeats",
+       "100:down*750,300:ok",
+       SimRcMode::kBuffered,
+       {{1000, "5c0f5c305c0f5c0f5c0f"}, {1100, ""}}},
+      {"held: the latest given of those down",
+       "100:down*1000,300:ok*200,300:red*100",
+       SimRcMode::kHeld,
+       {{350, "5c0f5c305c2d"},
+        {360, "5c2d"},
+        {450, "5c30"},
+        {550, "5c0f"},
+        {1100, "5c0f5c0f5c0f5c0f5c0f"},
+        {1101, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(Options(c.keys, c.mode));
+    int fd = SysOpen("/dev/dbox/rc0", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (const Read& r : c.reads) {
+      SysSleep(0, r.atMs * 1000 - SimNowMicros());
+      uint8_t bytes[32];
+      long n = SysRead(fd, bytes, sizeof bytes);
+      std::string hex;
+      for (long i = 0; i < n; i++) {
+        char two[3];
+        snprintf(two, sizeof two, "%02x", bytes[i]);
+        hex += two;
+      }
+      EXPECT_EQ(hex, r.bytes) << "at " << r.atMs << " ms";
+    }
+  }
+}
+
 TEST_F(SimRemoteTest, DriverBuffer) {
   Start(Options());
   int fd = SysOpen("/dev/dbox/rc0", O_RDONLY);
@@ -219,6 +274,7 @@ TEST(SimRemoteBoot, RemoteIsSetUpLastBeforeDiscovery) {
   ASSERT_TRUE(SimParseCommandLine({"--root", root.Dir(), "--keys", "500:down"}, &options,
                                   &programArgs, &error))
       << error;
+  options.keepLog = true;
   EXPECT_EQ(RunTarvo(options, programArgs), 0);
   std::string lastIoctl;
   for (const std::string& e : LogEvents()) {

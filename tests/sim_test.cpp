@@ -41,18 +41,28 @@ TEST(SimCommandLine, ParsesTheContractsOptions) {
                                    "/hdd:8589934592",
                                    "--power-cut",
                                    "17",
+                                   "--time-limit=0",
+                                   "--absent=/dev//dbox/../dbox/avs0/",
+                                   "--fail=/dev/dvb/card0/video0:0x80046f25",
+                                   "--fail",
+                                   "/dev/dbox/saa0:0x0004",
+                                   "--readonly=/",
                                    "--",
                                    "-v"},
                                   &options, &program, &error))
       << error;
   EXPECT_EQ(options.root, "/r");
   EXPECT_EQ(options.logPath, "/l");
-  EXPECT_EQ(options.absent, std::vector<std::string>{"/dev/fb/0"});
-  ASSERT_EQ(options.fail.size(), 2u);
-  EXPECT_EQ(options.fail[0].first, "/dev/fb/0");
-  EXPECT_EQ(options.fail[0].second, "0x4601");
-  EXPECT_EQ(options.fail[1].second, "mmap");
-  EXPECT_EQ(options.readonly, std::vector<std::string>{"/tmp"});
+  // Receiver paths folded, requests in the log's form, as the program's calls show them.
+  EXPECT_EQ(options.absent, (std::vector<std::string>{"/dev/fb/0", "/dev/dbox/avs0"}));
+  const std::vector<std::pair<std::string, std::string>> fail = {
+      {"/dev/fb/0", "0x4601"},
+      {"/dev/fb/0", "mmap"},
+      {"/dev/dvb/card0/video0", "0x80046F25"},
+      {"/dev/dbox/saa0", "0x4"}};
+  EXPECT_EQ(options.fail, fail);
+  EXPECT_EQ(options.readonly, (std::vector<std::string>{"/tmp", "/"}));
+  EXPECT_EQ(options.timeLimitMs, 0);
   EXPECT_EQ(options.allocLimit, 1000);
   EXPECT_EQ(options.nfsDelayMs, 500);
   EXPECT_EQ(options.scene, "keypad");
@@ -164,6 +174,9 @@ TEST_F(Sim, FaultsFailTheWayTheReceiverWould) {
 TEST_F(Sim, LogsEventsWithVirtualMilliseconds) {
   options_.logPath = root_.Dir() + "-log";
   Start();
+  // Streamed: a run killed now would leave every line so far.
+  SysShell("true");
+  EXPECT_EQ(SimRoot::ReadHost(options_.logPath), "0 sh true\n");
   int avs = SysOpen("/dev/dbox/avs0", O_RDWR);
   int value = 7;
   SysIoctlInt(avs, 0x1001, &value);
@@ -178,6 +191,7 @@ TEST_F(Sim, LogsEventsWithVirtualMilliseconds) {
   EXPECT_EQ(SimFinish(-1), 255);
   started_ = false;
   const std::vector<std::string> want = {
+      "0 sh true",
       "0 ioctl /dev/dbox/avs0 0x1001 7",
       "1 ioctl - 0x80046F25 0",
       "1001 ioctl /dev/dbox/avs0 0x20006F22 -",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,11 @@
 #include "app/boot_model.h"
 #include "app/config.h"
 #include "input/rc.h"
+#include "sim/device.h"
 #include "sim/remote.h"
 #include "tests/support/script_sandbox.h"
 #include "tests/support/sim_machine.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ class StartScriptTest : public SimMachineTest {
     FillTable(name);
     for (const char* folder :
          {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/", "/mnt/nfs/tarvo/"}) {
-      root_.MakeDir(folder + std::string(name));
+      LayOutStartableImage(root_, folder + std::string(name));
     }
     RcOpen(-1);
   }
@@ -98,28 +101,85 @@ TEST_F(StartScriptTest, ANotFoundMediumFallsThroughToTheNextTest) {
   EXPECT_NE(root_.Read("/tmp/tvo").find("chroot /mnt/usb/tarvo/img1 ../go\n"), std::string::npos);
 }
 
-TEST_F(StartScriptTest, AnEntryThatIsNoFolderBootsTheFlashFirmware) {
+// No script, no picture, the remote closed, and one line saying why: on
+// standard error and appended to /tmp/tarvo.log.
+TEST_F(StartScriptTest, AnImageThatCannotStartBootsTheFlashFirmware) {
   struct Case {
     const char* name;
+    int boxModel;
     void (*layOut)(const SimRoot& root);
+    const char* reason;
+    const char* shownName = nullptr;  // when it differs from the name
   };
   const Case cases[] = {
-      {"a-file", [](const SimRoot& r) { r.Write("/mnt/usb/tarvo/a-file", "not an image\n"); }},
-      {"gone", [](const SimRoot&) {}},
-      {"a-link-to-a-file",
+      {"a-file", 1, [](const SimRoot& r) { r.Write("/mnt/usb/tarvo/a-file", "not an image\n"); },
+       "/mnt/usb/tarvo/a-file is not a folder"},
+      {"gone", 1, [](const SimRoot&) {}, "/mnt/usb/tarvo/gone is missing"},
+      {"a-link-to-a-file", 1,
        [](const SimRoot& r) {
          r.Write("/mnt/usb/notes", "x\n");
          r.Link("/mnt/usb/tarvo/a-link-to-a-file", "/mnt/usb/notes");
-       }},
+       },
+       "/mnt/usb/tarvo/a-link-to-a-file is not a folder"},
+      {"kids-profile", 1,
+       [](const SimRoot& r) {
+         LayOutStartableImage(r, "/mnt/usb/tarvo/kids-profile");
+         r.Write("/mnt/usb/tarvo/kids-profile/boot/bootlogo.mvi", "picture");
+         unlink(r.Host("/mnt/usb/tarvo/kids-profile/sbin/init").c_str());
+         r.Link("/mnt/usb/tarvo/kids-profile/sbin/init", "/bin/busybox");
+         WriteFile(r, "/bin/busybox", ElfProgram(), 0755);
+       },
+       "/sbin/init -> /bin/busybox is missing inside the image"},
+      {"no-go", 0,
+       [](const SimRoot& r) {
+         LayOutStartableImage(r, "/mnt/usb/tarvo/no-go");
+         r.Write("/mnt/usb/tarvo/no-go/root/platform/kernel/bild", "picture");
+         unlink(r.Host("/mnt/usb/tarvo/no-go/go").c_str());
+       },
+       "/go is missing inside the image"},
+      {"say \"hi\"\x1b[2J\r\xc3\xa4", 1,
+       [](const SimRoot& r) { r.MakeDir("/mnt/usb/tarvo/say \"hi\"\x1b[2J\r\xc3\xa4"); },
+       "/sbin/init is missing inside the image", "say \\\"hi\\\"\\x1b[2J\\x0d\\xc3\\xa4"},
   };
+  std::string log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartBox(1, "img1");
+    StartBox(c.boxModel, "img1");
+    bootSettings.pictureOff = 0;
     c.layOut(root_);
     snprintf(bootEntries.entries[3], 28, "%s", c.name);
+    std::string line = std::string("tarvo: image \"") + (c.shownName ? c.shownName : c.name) +
+                       "\" cannot start: " + c.reason + "\n";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(HandOff(3), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    log += line;
+    EXPECT_EQ(root_.Read("/tmp/tarvo.log"), log) << "one line more for each";
     EXPECT_FALSE(root_.Exists("/tmp/tvo"));
+    EXPECT_TRUE(SimFindDevice("/dev/video")->writes.empty()) << "no boot picture";
     EXPECT_EQ(SimRemoteOpenCount(), 0);
+  }
+}
+
+TEST_F(StartScriptTest, ALogThatCannotBeWrittenChangesNothing) {
+  for (const char* fault : {"readonly", "full"}) {
+    SCOPED_TRACE(fault);
+    SimOptions options = root_.Options();
+    if (fault[0] == 'r') {
+      options.readonly.push_back("/tmp/tarvo.log");
+    } else {
+      options.diskLimits.push_back({"/tmp", 10});
+    }
+    StartBox(1, "img1", options);
+    snprintf(bootEntries.entries[3], 28, "%s", "no-image");
+    root_.MakeDir("/mnt/usb/tarvo/no-image");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(HandOff(3), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarvo: image \"no-image\" cannot start: /sbin/init is missing inside the image\n");
+    EXPECT_LE(root_.Read("/tmp/tarvo.log").size(), fault[0] == 'r' ? 0u : 10u);
+    EXPECT_EQ(SimRemoteOpenCount(), 0);
+    EXPECT_EQ(SimBadCloses(), 0);
   }
 }
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=${FUZZ_TARGETS:-config listing remote terminal keypad text draw}
+targets=${FUZZ_TARGETS:-config listing remote terminal keypad text draw preflight}
 cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/fuzz
 for target in $targets; do

@@ -65,6 +65,9 @@ std::vector<Cell> Cells() {
     cells.push_back({"a line length of " + std::to_string(line),
                      [line](SimOptions* o) { o->fbLineLength = line; }});
   }
+  // The chosen image cannot start: the pre-flight turns the hand-off down.
+  cells.push_back({"img-c's launcher absent",
+                   [](SimOptions* o) { o->absent.push_back("/mnt/usb/tarvo/img-c/sbin/init"); }});
   for (const char* dir : {"/tmp", "/var/tmp", "/usr/bin", "/mnt/cf", "/mnt/usb", "/hdd"}) {
     cells.push_back(
         {std::string(dir) + " read-only", [dir](SimOptions* o) { o->readonly.push_back(dir); }});

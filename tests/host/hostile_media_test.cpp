@@ -13,6 +13,7 @@
 #include "tests/support/receiver_layout.h"
 #include "tests/support/script_sandbox.h"
 #include "tests/support/sim_root.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(HostileMedia, ImageNamesReachChrootAsTheImageFolder) {
       SimRoot root;
       LayOutReceiver(root, "none");
       if (model == 0) root.Write("/proc/bus/dreambox", "type=DM500\n");
-      root.MakeDir(std::string(kUsbDevice) + "/tarvo/" + n.name + "/sbin");
+      LayOutStartableImage(root, std::string(kUsbDevice) + "/tarvo/" + n.name);
       // A file is no image folder, but ls lists it all the same.
       root.Write(std::string(kUsbDevice) + "/tarvo/~file", "not an image\n");
 
@@ -113,6 +114,46 @@ TEST(HostileMedia, ImageNamesReachChrootAsTheImageFolder) {
       if (model == 0) expected = {"chroot", "rm", "killall"};
       EXPECT_EQ(OtherCommandsRun(dir, expected), std::vector<std::string>());
     }
+  }
+}
+
+// The message text back to bytes: \\, \" and \xHH.
+std::string Unescaped(const std::string& shown) {
+  std::string bytes;
+  for (size_t i = 0; i < shown.size(); i++) {
+    if (shown[i] != '\\' || i + 1 >= shown.size()) {
+      bytes += shown[i];
+    } else if (shown[i + 1] == 'x' && i + 3 < shown.size()) {
+      bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += shown[++i];
+    }
+  }
+  return bytes;
+}
+
+// An image that cannot start is named in one line of printable ASCII that
+// reads back as its name: no byte of it can move a terminal's cursor or end
+// the line early.
+TEST(HostileMedia, ImageNamesInTheCannotStartLineAreShownSafely) {
+  const std::string head = "tarvo: image \"";
+  const std::string tail = "\" cannot start: /sbin/init is missing inside the image\n";
+  for (const HostileName& n : Names()) {
+    if (!n.offered) continue;
+    SCOPED_TRACE(n.what);
+    SimRoot root;
+    LayOutReceiver(root, n.name);
+    root.MakeDir(std::string(kUsbDevice) + "/tarvo/" + n.name);
+    EXPECT_EQ(RunTarvo(root.Options()), 0) << "the time-out chose the recorded image";
+    std::string line = root.Read("/tmp/tarvo.log");
+    ASSERT_GT(line.size(), head.size() + tail.size());
+    for (size_t i = 0; i + 1 < line.size(); i++) {
+      EXPECT_TRUE(line[i] >= 0x20 && line[i] < 0x7F) << "byte " << i << " of " << line;
+    }
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+    EXPECT_EQ(Unescaped(line.substr(head.size(), line.size() - head.size() - tail.size())), n.name);
   }
 }
 

@@ -88,6 +88,7 @@ TEST(PowerCut, LosesWhatWasNeverMadeDurable) {
 SimOptions BootOptions(const std::string& dir) {
   SimOptions options;
   options.root = dir;
+  options.keepLog = true;
   std::string error;
   EXPECT_TRUE(SimParseKeys(kMenuSession, &options.keys, &error)) << error;
   return options;

@@ -147,12 +147,20 @@ void ProbeReadlink() {
   Check(SysReadlink(link, text, sizeof text) == 14 && strcmp(text, "target/of/link") == 0,
         "readlink");
   Check(SysReadlink(link, text, 7) == 6 && strcmp(text, "target") == 0, "readlink cut to size");
+  SysFileStatus status;
+  Check(SysLstat(link, &status) == 0 && S_ISLNK(status.mode) && status.size == 14,
+        "lstat of a link gives the link itself");
+  CheckFails(SysStat(link, &status), ENOENT, "stat of a dangling link");
   Path(file, "plain");
   int fd = SysOpen(file, O_WRONLY | O_CREAT, 0644);
+  SysWrite(fd, "abc", 3);
   SysClose(fd);
+  Check(SysLstat(file, &status) == 0 && S_ISREG(status.mode) && status.size == 3,
+        "lstat of a plain file");
   CheckFails(SysReadlink(file, text, sizeof text), EINVAL, "readlink of a plain file");
   CheckFails(SysReadlink(Path(file, "missing"), text, sizeof text), ENOENT,
              "readlink of a missing path");
+  CheckFails(SysLstat(file, &status), ENOENT, "lstat of a missing path");
   SysUnlink(link);
   Path(file, "plain");
   SysUnlink(file);

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/shell_quote.h"
+#include "tests/support/test_image.h"
 
 std::vector<LaidOutImage> LayOutReceiver(const SimRoot& root, const std::string& lastImage) {
   root.Write("/proc/bus/dreambox", "type=DM7020\n");
@@ -23,7 +24,7 @@ std::vector<LaidOutImage> LayOutReceiver(const SimRoot& root, const std::string&
   std::vector<LaidOutImage> laidOut;
   for (const auto& image : images) {
     std::string dir = std::string(image.device) + "/tarvo/" + image.name;
-    root.MakeDir(dir + "/sbin");
+    LayOutStartableImage(root, dir);
     // Not a real MPEG frame: the decoder takes whatever it is sent.
     root.Write(dir + "/boot/bootlogo.mvi", std::string(3000, '\x42') + image.name);
     laidOut.push_back({image.folder, image.name});

@@ -18,8 +18,8 @@ struct LaidOutImage {
 };
 
 // The images: img-a on CF, img-b and img-c on USB, img-d on the hard disk,
-// each with a boot picture; the configuration names lastImage with the menu
-// and the picture on.
+// each with a boot picture and able to start on every model; the configuration
+// names lastImage with the menu and the picture on.
 std::vector<LaidOutImage> LayOutReceiver(const SimRoot& root, const std::string& lastImage);
 
 // The configuration a run saves when it boots name, over the file old (empty:

@@ -76,6 +76,7 @@ unsigned SimRoot::Mode(const std::string& path) const {
 SimOptions SimRoot::Options() const {
   SimOptions options;
   options.root = dir_;
+  options.keepLog = true;
   return options;
 }
 

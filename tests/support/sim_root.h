@@ -33,7 +33,7 @@ class SimRoot {
   std::string NfsShare(const std::string& server, const std::string& exportPath) const;
   static std::string ReadHost(const std::string& hostPath);
 
-  // Options with this root; tests add faults to them.
+  // Options with this root and the log kept for SimLog(); tests add faults to them.
   SimOptions Options() const;
 
  private:

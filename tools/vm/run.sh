@@ -7,6 +7,7 @@
 #   MEDIA      "ROLE:DIR[:SIZE] ..." with ROLE cf, usb or hdd, DIR a file tree
 #              and SIZE the disk's size (default 32M)
 #   KEYS       "SECONDS:KEY[*COUNT] ..." counted from the menu's appearance
+#   HOLD       a key held from the start until the menu appears ("" for none)
 #   LAUNCH     "only24" runs tarvo under the Linux 2.4 system call filter
 #   SHOT       "yes" saves the framebuffer once the menu is up ($runs/NAME/fb.raw)
 # Needs $kernel, $busybox, $only24, $tarvo, $runs, $repo.
@@ -33,14 +34,16 @@ vm_start_script() {
 }
 
 # An image: busybox as its shell, and a start point that names the image,
-# shows it runs inside the image's own root, and powers the VM off.
-vm_image() {  # vm_image DIR NAME START  (NAME as the marker says it; START: sbin/init, go or none)
-  local dir=$1 name=$2 start=$3
+# shows it runs inside the image's own root, and powers the VM off. With LINK,
+# the launcher LINK is an absolute link to START.
+vm_image() {  # vm_image DIR NAME START [LINK]  (NAME as the marker says it; START: sbin/init, go or none)
+  local dir=$1 name=$2 start=$3 link=${4:-}
   mkdir -p "$dir/bin" "$dir/sbin" "$dir/etc" "$dir/dev" "$dir/proc"
   cp "$busybox" "$dir/bin/busybox"
   ln -sf busybox "$dir/bin/sh"
   echo "$name" >"$dir/etc/image-name"
   [ "$start" != none ] || return 0
+  [ -z "$link" ] || ln -sf "/$start" "$dir/$link"
   cat >"$dir/$start" <<'IMG'
 #!/bin/sh
 echo "tarvo-vm: image $(/bin/busybox cat /etc/image-name) started by $0 inside its root"
@@ -120,6 +123,7 @@ DISKS='$disks'
 FLASH_DIR='$flash_dir'
 TARVO='$tarvo_path'
 KEYS='$KEYS'
+HOLD='${HOLD:-}'
 SHOT='$shot'
 SCN
   (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) >"$dir/initramfs.cpio"

@@ -41,35 +41,43 @@ check() {  # check SCENARIO WHAT COMMAND...
 console_has() { grep -qF -- "$2" "$runs/$1/console.log"; }
 console_lacks() { ! console_has "$@"; }
 # The configuration file on the flash disk after the VM stopped.
+saved_config() {  # saved_config SCENARIO PATH-ON-DISK EXPECTED
+  local got
+  got=$(debugfs -R "cat $2" "$runs/$1/flash.img" 2>/dev/null)
+  [ "$got" = "$3" ] || { echo "    saved configuration: '$got', expected '$3'"; return 1; }
+}
 saved_line2() {  # saved_line2 SCENARIO PATH-ON-DISK EXPECTED
   local got
   got=$(debugfs -R "cat $2" "$runs/$1/flash.img" 2>/dev/null | sed -n 2p)
   [ "$got" = "$3" ] || { echo "    saved image name: '$got', expected '$3'"; return 1; }
 }
 
-# Media. DM7020: alpha on CF, bravo on USB, charlie, delta (no init) and
+# Media. DM7020: alpha on CF, bravo on USB, charlie, delta (no init), echo
+# (its init an absolute link to /bin/echo-start, which only the image has) and
 # foxtrot on the hard disk. Other model, started through ../go: a 21 GB disk
-# in the CF slot with kilo, hotel on USB, a second kilo and golf on the hard
-# disk at IDE target 1. Only when the disk in the CF slot is recognised
-# (df, statfs, more than 20000000 KiB) is the first kilo the one booted;
-# otherwise both are listed and the last one found wins.
+# in the CF slot with kilo, hotel and india (no go) on USB, a second kilo and
+# golf on the hard disk at IDE target 1. Only when the disk in the CF slot is
+# recognised (df, statfs, more than 20000000 KiB) is the first kilo the one
+# booted; otherwise both are listed and the last one found wins.
 media=$runs/media
 vm_image "$media/dm/cf/tarvo/alpha" alpha sbin/init
 vm_image "$media/dm/usb/tarvo/bravo" bravo sbin/init
 vm_image "$media/dm/hdd/tarvo/charlie" charlie sbin/init
 vm_image "$media/dm/hdd/tarvo/delta" delta none
+vm_image "$media/dm/hdd/tarvo/echo" echo bin/echo-start sbin/init
 vm_image "$media/dm/hdd/tarvo/foxtrot" foxtrot sbin/init
 vm_image "$media/other/cfdisk/tarvo/kilo" "kilo of the disk in the CF slot" go
 vm_image "$media/other/usb/tarvo/hotel" hotel go
+vm_image "$media/other/usb/tarvo/india" india none
 vm_image "$media/other/hdd/tarvo/kilo" "kilo of the disk at target 1" go
 vm_image "$media/other/hdd/tarvo/golf" golf go
 dm_media="cf:$media/dm/cf usb:$media/dm/usb hdd:$media/dm/hdd"
 other_media="cf:$media/other/cfdisk:21G usb:$media/other/usb hdd:$media/other/hdd"
-config() { printf '1.9\n%s\n%s\nyes\nyes\nno\nno\nno\n' "$1" "$1"; }
+config() { printf '1.9\n%s\n%s\n%s\nyes\nno\nno\nno\n' "$1" "$1" "${2:-yes}"; }
 
 for launch in "" only24; do
   sfx=${launch:+-$launch}
-  LAUNCH=$launch SHOT=
+  LAUNCH=$launch SHOT= HOLD=
 
   # (a) DM7020, images on CF, USB and HDD: down from the recorded bravo, OK:
   # charlie's own init runs inside its root.
@@ -123,14 +131,45 @@ check d "the simulator's menu shot exists" test -n "$menu_shot"
 check d "framebuffer equals the simulator's shot ($menu_shot)" \
   python3 "$here/fbcompare.py" "$runs/d/fb.raw" "$runs/d/shots/$menu_shot" "$runs/d/fb.png"
 
-# A held key (three codes in one read) moves once; an image without
-# /sbin/init: the chroot fails, the VM reports it and stops.
+# A held key (three codes in one read) moves once, to delta, which has no
+# /sbin/init: no script, and the flash firmware boots on (the start script
+# ends) instead of a kernel panic.
 LAUNCH= SHOT= MODEL=type=DM7020 CONFIG=$(config charlie) MEDIA=$dm_media KEYS="1:down*3 1:ok"
 vm_boot held
-check held "tarvo exits 255" console_has held "tarvo-vm: tarvo exited with 255"
-check held "the chroot fails and is reported" console_has held "tarvo-vm: start script ended with status 127"
+check held "tarvo exits 0" console_has held "tarvo-vm: tarvo exited with 0"
+check held "the reason is shown" console_has held \
+  'tarvo: image "delta" cannot start: /sbin/init is missing inside the image'
+check held "the flash firmware boots on" console_has held "start script ended with status 0, /tmp/tvo absent"
 check held "no image runs" console_lacks held "started by"
+check held "no panic" console_lacks held "Kernel panic"
 check held "delta chosen" saved_line2 held /tarvo.cfg delta
+
+# Another model whose chosen india has no go: no script, so no killall of the
+# running system either; the flash firmware boots on.
+MODEL=type=DM500 CONFIG=$(config india) MEDIA=$other_media KEYS="1:ok"
+vm_boot nogo
+check nogo "tarvo exits 0" console_has nogo "tarvo-vm: tarvo exited with 0"
+check nogo "the reason is shown" console_has nogo \
+  'tarvo: image "india" cannot start: /go is missing inside the image'
+check nogo "the flash firmware boots on" console_has nogo "start script ended with status 0, /tmp/tvo absent"
+check nogo "no panic" console_lacks nogo "Kernel panic"
+check nogo "india chosen" saved_line2 nogo /tuxbox/plugins/tarvo.cfg india
+
+# echo's /sbin/init is an absolute link that resolves only inside the image:
+# the pre-flight follows it there, and so does the kernel after chroot.
+MODEL=type=DM7020 CONFIG=$(config echo) MEDIA=$dm_media KEYS="1:ok"
+vm_boot link
+check link "tarvo exits 255" console_has link "tarvo-vm: tarvo exited with 255"
+check link "echo's init runs" console_has link "tarvo-vm: image echo started by /sbin/init inside its root"
+
+# The menu switched off, and ok held while the receiver starts: the menu comes
+# up on bravo, the held ok boots nothing, down and ok boot charlie.
+MODEL=type=DM7020 CONFIG=$(config bravo no) MEDIA=$dm_media HOLD=ok KEYS="2:down 1:ok"
+vm_boot escape
+check escape "the menu comes up" console_has escape "tarvo-vm: key ok held until the menu showed"
+check escape "tarvo exits 255" console_has escape "tarvo-vm: tarvo exited with 255"
+check escape "charlie's init runs" console_has escape "tarvo-vm: image charlie started by /sbin/init inside its root"
+check escape "configuration saved, the menu still off" saved_config escape /tarvo.cfg "$(config charlie no)"
 
 echo "tarvo-vm: all scenarios in $((SECONDS - started)) s"
 echo "$passed passed, $failed failed"

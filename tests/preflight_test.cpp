@@ -1,0 +1,406 @@
+// The pre-flight of a chosen image: image layouts, each with the reason it
+// cannot start or none, on both models.
+#include "app/preflight.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/sim_machine.h"
+#include "tests/support/test_image.h"
+
+namespace {
+
+const char kImage[] = "/hdd/tarvo/img";
+
+// One thing inside the image (or, with a leading "^", outside it, in the root).
+struct Node {
+  enum Kind { kFile, kLink, kFolder, kFifo } kind;
+  std::string path;
+  std::string content;  // a file's bytes, a link's text
+  unsigned mode;
+};
+
+Node Exe(const std::string& path, const std::string& content) {
+  return {Node::kFile, path, content, 0755};
+}
+Node Plain(const std::string& path, const std::string& content) {
+  return {Node::kFile, path, content, 0644};
+}
+Node Link(const std::string& path, const std::string& target) {
+  return {Node::kLink, path, target, 0};
+}
+Node Folder(const std::string& path) { return {Node::kFolder, path, "", 0}; }
+Node Fifo(const std::string& path) { return {Node::kFifo, path, "", 0}; }
+
+const std::string kStatic = ElfProgram();
+std::string Dynamic(const std::string& loader, int bits = 32, bool bigEndian = true) {
+  return ElfProgram({bits, bigEndian, loader});
+}
+
+class Preflight : public SimMachineTest {
+ protected:
+  void LayOut(const std::vector<Node>& nodes) {
+    for (const Node& n : nodes) {
+      std::string path = n.path[0] == '^' ? n.path.substr(1) : kImage + n.path;
+      switch (n.kind) {
+        case Node::kFile:
+          WriteFile(root_, path, n.content, n.mode);
+          break;
+        case Node::kLink:
+          root_.Link(path, n.content);
+          break;
+        case Node::kFolder:
+          root_.MakeDir(path);
+          break;
+        case Node::kFifo:
+          root_.MakeDir(path.substr(0, path.rfind('/')));
+          ASSERT_EQ(mkfifo(root_.Host(path).c_str(), 0755), 0);
+          break;
+      }
+    }
+  }
+};
+
+TEST_F(Preflight, ImageLayouts) {
+  // "d" repeated: each a link to its own folder, so that a path of them stays in /sbin.
+  std::string throughFolders;
+  for (int i = 0; i < 39; i++) throughFolders += "d/";
+  const std::string& elf = kStatic;
+  std::string cutShort = elf.substr(0, 40);
+  // e_phoff (32-bit big-endian at 28) far past the end.
+  std::string tablePastEnd = Patched(elf, 28, std::string("\x00\x00\xff\x00", 4));
+  std::string wrongEntrySize = Patched(elf, 42, std::string("\x00\x28", 2));
+  std::string noEntries = Patched(elf, 44, std::string("\x00\x00", 2));
+  std::string unknownClass = Patched(elf, 4, "\x03");
+  // 64-bit little-endian e_phoff at 32: 2^63, which overflows a careless sum.
+  std::string hugeTable =
+      Patched(ElfProgram({64, false, ""}), 32, std::string("\x00\x00\x00\x00\x00\x00\x00\x80", 8));
+  std::string dynamic = Dynamic("/lib/ld.so.1");
+  // The loader entry (second program header, at 84): its offset past the end,
+  // then its name without the closing zero byte.
+  std::string namePastEnd = Patched(dynamic, 88, std::string("\x00\x01\x00\x00", 4));
+  std::string nameUnended = Patched(dynamic, 116 + 12, "X");
+  std::string nameTooShort = Patched(dynamic, 100, std::string("\x00\x00\x00\x01", 4));
+
+  struct Case {
+    const char* what;
+    int model;
+    std::vector<Node> nodes;
+    std::string reason;  // empty: the image can start
+  };
+  const std::vector<Case> cases = {
+      {"a static program", 1, {Exe("/sbin/init", elf)}, ""},
+      {"../go is /go on other models", 0, {Exe("/go", elf)}, ""},
+      {"no launcher", 1, {Exe("/go", elf)}, "/sbin/init is missing inside the image"},
+      {"only the DM7020's launcher",
+       0,
+       {Exe("/sbin/init", elf)},
+       "/go is missing inside the image"},
+      {"the launcher's folder is a file",
+       1,
+       {Exe("/sbin", elf)},
+       "/sbin/init is missing inside the image"},
+
+      {"an absolute link", 1, {Link("/sbin/init", "/bin/busybox"), Exe("/bin/busybox", elf)}, ""},
+      {"a relative link", 1, {Link("/sbin/init", "../bin/busybox"), Exe("/bin/busybox", elf)}, ""},
+      {"chained links",
+       0,
+       {Link("/go", "sbin/init"), Link("/sbin/init", "/bin/init"), Link("/bin/init", "busybox"),
+        Exe("/bin/busybox", elf)},
+       ""},
+      {"a linked folder on the way", 1, {Link("/sbin", "bin"), Exe("/bin/init", elf)}, ""},
+      {"a link whose target exists only outside the image",
+       1,
+       {Link("/sbin/init", "/bin/busybox"), Exe("^/bin/busybox", elf)},
+       "/sbin/init -> /bin/busybox is missing inside the image"},
+      {"a dangling link",
+       1,
+       {Link("/sbin/init", "/bin/nothing")},
+       "/sbin/init -> /bin/nothing is missing inside the image"},
+      {"a link into a missing folder",
+       1,
+       {Link("/sbin/init", "/usr/bin/busybox")},
+       "/sbin/init -> /usr/bin/busybox is missing inside the image"},
+      {"\"..\" past the root stays at the root",
+       1,
+       {Link("/sbin/init", "../../../../bin/busybox"), Exe("/bin/busybox", elf)},
+       ""},
+      {"\"..\" past the root never reaches the media",
+       1,
+       {Link("/sbin/init", "../../../../bin/busybox"), Exe("^/hdd/tarvo/bin/busybox", elf),
+        Exe("^/hdd/bin/busybox", elf), Exe("^/bin/busybox", elf)},
+       "/sbin/init -> /bin/busybox is missing inside the image"},
+      {"a loop",
+       1,
+       {Link("/sbin/init", "init2"), Link("/sbin/init2", "/sbin/init")},
+       "/sbin/init leads through too many links"},
+      {"five links in a row",
+       1,
+       {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "e"),
+        Link("/sbin/e", "/bin/busybox"), Exe("/bin/busybox", elf)},
+       ""},
+      {"six links in a row",
+       1,
+       {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "e"),
+        Link("/sbin/e", "f"), Link("/sbin/f", "/bin/busybox"), Exe("/bin/busybox", elf)},
+       "/sbin/init leads through too many links"},
+      {"40 links in all",
+       1,
+       {Link("/sbin/init", throughFolders + "real"), Link("/sbin/d", "."), Exe("/sbin/real", elf)},
+       ""},
+      {"41 links in all",
+       1,
+       {Link("/sbin/init", throughFolders + "d/real"), Link("/sbin/d", "."),
+        Exe("/sbin/real", elf)},
+       "/sbin/init leads through too many links"},
+      {"a link text with control bytes and quotes",
+       1,
+       {Link("/sbin/init", "/bin/\x1b[2J\"x\"\\")},
+       "/sbin/init -> /bin/\\x1b[2J\\\"x\\\"\\\\ is missing inside the image"},
+      {"a link to a folder",
+       1,
+       {Link("/sbin/init", "/bin"), Exe("/bin/sh", elf)},
+       "/sbin/init -> /bin is a folder, not a program"},
+
+      {"a folder where the launcher should be",
+       1,
+       {Folder("/sbin/init")},
+       "/sbin/init is a folder, not a program"},
+      {"a FIFO", 1, {Fifo("/sbin/init")}, "/sbin/init is not a regular file"},
+      {"no execute bit", 1, {Plain("/sbin/init", elf)}, "/sbin/init has no execute permission"},
+      {"an execute bit for others only", 1, {{Node::kFile, "/sbin/init", elf, 0601}}, ""},
+      {"an empty file", 1, {Exe("/sbin/init", "")}, "/sbin/init is empty"},
+      {"text", 0, {Exe("/go", "echo hello\n")}, "/go is neither a script nor an ELF program"},
+      {"one byte",
+       1,
+       {Exe("/sbin/init", "#")},
+       "/sbin/init is neither a script nor an ELF program"},
+
+      {"a script with its interpreter",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\nexec /bin/app\n"), Exe("/bin/sh", elf)},
+       ""},
+      {"a script without its interpreter",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\n")},
+       "/sbin/init needs the interpreter /bin/sh, which is missing inside the image"},
+      {"blanks and an argument on the #! line",
+       1,
+       {Exe("/sbin/init", "#! \t/bin/sh -e\n"), Exe("/bin/sh", elf)},
+       ""},
+      {"a #! line without a newline", 1, {Exe("/sbin/init", "#!/bin/sh"), Exe("/bin/sh", elf)}, ""},
+      {"a relative interpreter counts from the root",
+       0,
+       {Exe("/go", "#!bin/sh\n"), Exe("/bin/sh", elf)},
+       ""},
+      {"a #! line naming nothing",
+       1,
+       {Exe("/sbin/init", "#!  \t\nrest\n")},
+       "/sbin/init names no interpreter after #!"},
+      {"a #! line with a carriage return",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\r\n"), Exe("/bin/sh", elf)},
+       "/sbin/init needs the interpreter /bin/sh\\x0d, which is missing inside the image"},
+      {"the kernel reads the #! line to byte 127 only",
+       1,
+       {Exe("/sbin/init", "#!/bin/" + std::string(130, 's') + "\n"),
+        Exe("/bin/" + std::string(130, 's'), elf)},
+       "/sbin/init needs the interpreter /bin/" + std::string(120, 's') +
+           ", which is missing inside the image"},
+      {"an interpreter behind a link",
+       0,
+       {Exe("/go", "#!/bin/sh\n"), Link("/bin/sh", "busybox"), Exe("/bin/busybox", elf)},
+       ""},
+      {"an interpreter behind a dangling link",
+       0,
+       {Exe("/go", "#!/bin/sh\n"), Link("/bin/sh", "busybox")},
+       "/go needs the interpreter /bin/sh -> /bin/busybox, which is missing inside the image"},
+      {"an interpreter without execute bit",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\n"), Plain("/bin/sh", elf)},
+       "/sbin/init needs the interpreter /bin/sh, which has no execute permission"},
+      {"an interpreter that is a script",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", "#!/bin/busybox\n"),
+        Exe("/bin/busybox", elf)},
+       "/sbin/init needs the interpreter /bin/sh, which is a script too, and the kernel runs no "
+       "script as an interpreter"},
+
+      {"a program with its loader",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib/ld-uClibc.so.0")), Exe("/lib/ld-uClibc.so.0", elf)},
+       ""},
+      {"a program without its loader",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib/ld-uClibc.so.0"))},
+       "/sbin/init needs the loader /lib/ld-uClibc.so.0, which is missing inside the image"},
+      {"a 64-bit little-endian program with its loader",
+       0,
+       {Exe("/go", Dynamic("/lib64/ld.so", 64, false)),
+        Exe("/lib64/ld.so", ElfProgram({64, false, ""}))},
+       ""},
+      {"a 64-bit big-endian program without its loader",
+       0,
+       {Exe("/go", Dynamic("/lib64/ld64.so.1", 64, true))},
+       "/go needs the loader /lib64/ld64.so.1, which is missing inside the image"},
+      {"a 32-bit little-endian program without its loader",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib/ld-linux.so.2", 32, false))},
+       "/sbin/init needs the loader /lib/ld-linux.so.2, which is missing inside the image"},
+      {"a script for a program without its loader",
+       0,
+       {Link("/go", "sbin/init"), Exe("/sbin/init", "#!/bin/sh\n"), Link("/bin/sh", "busybox"),
+        Exe("/bin/busybox", dynamic)},
+       "/go -> /sbin/init needs the interpreter /bin/sh -> /bin/busybox, which needs the loader "
+       "/lib/ld.so.1, which is missing inside the image"},
+      {"a script for a program with its loader",
+       0,
+       {Exe("/go", "#!/bin/sh\n"), Exe("/bin/sh", dynamic), Link("/lib/ld.so.1", "ld-1.0.so"),
+        Exe("/lib/ld-1.0.so", elf)},
+       ""},
+      {"a loader that is a script",
+       1,
+       {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", "#!/bin/sh\n"), Exe("/bin/sh", elf)},
+       "/sbin/init needs the loader /lib/ld.so.1, which is not an ELF program"},
+      {"a loader's own loader entry is never looked at",
+       1,
+       {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", namePastEnd)},
+       ""},
+
+      {"an ELF header cut short",
+       1,
+       {Exe("/sbin/init", cutShort)},
+       "/sbin/init has a damaged ELF header"},
+      {"program headers past the end",
+       1,
+       {Exe("/sbin/init", tablePastEnd)},
+       "/sbin/init has a damaged ELF header"},
+      {"program headers of the wrong size",
+       1,
+       {Exe("/sbin/init", wrongEntrySize)},
+       "/sbin/init has a damaged ELF header"},
+      {"no program headers",
+       1,
+       {Exe("/sbin/init", noEntries)},
+       "/sbin/init has a damaged ELF header"},
+      {"an unknown class",
+       1,
+       {Exe("/sbin/init", unknownClass)},
+       "/sbin/init has a damaged ELF header"},
+      {"a 64-bit table offset that overflows",
+       0,
+       {Exe("/go", hugeTable)},
+       "/go has a damaged ELF header"},
+      {"a loader name past the end",
+       1,
+       {Exe("/sbin/init", namePastEnd)},
+       "/sbin/init has a damaged loader entry"},
+      {"a loader name without its zero byte",
+       1,
+       {Exe("/sbin/init", nameUnended)},
+       "/sbin/init has a damaged loader entry"},
+      {"a loader name of one byte",
+       1,
+       {Exe("/sbin/init", nameTooShort)},
+       "/sbin/init has a damaged loader entry"},
+      {"a damaged interpreter",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", cutShort)},
+       "/sbin/init needs the interpreter /bin/sh, which has a damaged ELF header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Start(root_.Options()));
+    LayOut(c.nodes);
+    char reason[kPreflightReasonSize];
+    EXPECT_EQ(ImageCanStart(kImage, c.model, reason, sizeof reason), c.reason.empty());
+    EXPECT_EQ(reason, c.reason);
+    ASSERT_EQ(system(("rm -rf '" + root_.Dir() + "'/*").c_str()), 0);
+  }
+}
+
+TEST_F(Preflight, TheImageFolderItself) {
+  root_.Write("/hdd/tarvo/a-file", "not an image\n");
+  ASSERT_TRUE(Start(root_.Options()));
+  struct Case {
+    const char* root;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/hdd/tarvo/gone", "/hdd/tarvo/gone is missing"},
+      {"/hdd/tarvo/a-file", "/hdd/tarvo/a-file is not a folder"},
+      {"/hdd/tarvo/a-file/x", "/hdd/tarvo/a-file/x is missing"},
+      // Bytes that would be read as terminal controls are shown escaped.
+      {"/hdd/tarvo/\x1b[2J\xff", "/hdd/tarvo/\\x1b[2J\\xff is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    char reason[kPreflightReasonSize];
+    EXPECT_FALSE(ImageCanStart(c.root, 1, reason, sizeof reason));
+    EXPECT_STREQ(reason, c.reason);
+  }
+}
+
+TEST_F(Preflight, AReasonIsCutToItsBuffer) {
+  root_.MakeDir(kImage);
+  ASSERT_TRUE(Start(root_.Options()));
+  struct Case {
+    size_t size;
+    const char* reason;
+  };
+  // "/sbin/init is missing inside the image" has 38 characters.
+  const Case cases[] = {{39, "/sbin/init is missing inside the image"},
+                        {38, "/sbin/init is missing inside the i..."},
+                        {12, "/sbin/in..."},
+                        {4, "..."},
+                        {3, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    char reason[64];
+    memset(reason, '#', sizeof reason);
+    EXPECT_FALSE(ImageCanStart(kImage, 1, reason, c.size));
+    EXPECT_STREQ(reason, c.reason);
+    EXPECT_EQ(reason[c.size], '#') << "nothing written past the buffer";
+  }
+}
+
+TEST(ShowText, ControlAndNonAsciiBytesAreEscaped) {
+  char shown[64];
+  ShowText("a b\r\t\x7f\xc3\xa4\"\\~", shown, sizeof shown);
+  EXPECT_STREQ(shown, "a b\\x0d\\x09\\x7f\\xc3\\xa4\\\"\\\\~");
+  ShowText("\x01\x02\x03", shown, 10);
+  EXPECT_STREQ(shown, "\\x01...") << "an escape is never cut in two";
+}
+
+// The bundled example receiver boots on the simulator: its images must start.
+TEST(ExampleReceiver, EveryImageCanStart) {
+  SimOptions options;
+  options.root = TARVO_SOURCE_DIR "/examples/receiver";
+  std::string error;
+  ASSERT_TRUE(SimStart(options, &error)) << error;
+  std::vector<std::string> images;
+  for (const char* medium :
+       {"/dev/ide/host0/bus0/target0/lun0/disc", "/dev/ide/host1/bus0/target0/lun0/disc",
+        "/dev/scsi/host0/bus0/target0/lun0/disc"}) {
+    std::string folder = std::string(medium) + "/tarvo";
+    DIR* d = opendir((options.root + folder).c_str());
+    ASSERT_NE(d, nullptr) << folder;
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') images.push_back(folder + "/" + e->d_name);
+    }
+    closedir(d);
+  }
+  EXPECT_GE(images.size(), 4u);
+  for (const std::string& image : images) {
+    char reason[kPreflightReasonSize];
+    EXPECT_TRUE(ImageCanStart(image.c_str(), 1, reason, sizeof reason)) << image << ": " << reason;
+  }
+  SimFinish(0);
+}
+
+}  // namespace
