@@ -1,6 +1,7 @@
 #include "app/boot_picture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,25 +22,28 @@ constexpr uint32_t kInputSetAutoflush = 0x80046F02;
 constexpr long kSourceMemory = 1;
 
 constexpr size_t kSpareBytes = 100;
-// The receiver's size_t has 32 bits: a larger buffer cannot be asked for there.
-constexpr int64_t kLargestBuffer = UINT32_MAX;
+// A still frame is far smaller; reading a larger file whole could cost a receiver of
+// 64 MiB its memory.
+constexpr int64_t kLargestPicture = 4 << 20;
 constexpr int kPathSize = 128;
 // Zero bytes after the picture push the still frame through the decoder's input.
 constexpr uint8_t kTrailer[128] = {};
 constexpr int kShowTicks = 750;
 
-int OpenPicture(const char* imageRoot) {
-  char path[kPathSize];
+// Without O_NONBLOCK a FIFO's open would wait for a writer that never comes. path
+// holds kPathSize bytes and names the file tried last.
+int OpenPicture(const char* imageRoot, char* path) {
   if (BoxModel == 1) {
-    snprintf(path, sizeof path, "%s/boot/bootlogo.mvi", imageRoot);
-    int fd = SysOpen(path, O_RDONLY);
+    snprintf(path, kPathSize, "%s/boot/bootlogo.mvi", imageRoot);
+    int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
     if (fd >= 0) return fd;
   }
-  snprintf(path, sizeof path, "%s/root/platform/kernel/bild", imageRoot);
-  return SysOpen(path, O_RDONLY);
+  snprintf(path, kPathSize, "%s/root/platform/kernel/bild", imageRoot);
+  return SysOpen(path, O_RDONLY | O_NONBLOCK);
 }
 
-// The whole file or nothing: a picture cut short would play garbage.
+// The whole file or nothing: a picture cut short would play garbage. An empty file
+// is whole.
 bool ReadWhole(int fd, uint8_t* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -47,16 +51,18 @@ bool ReadWhole(int fd, uint8_t* buffer, size_t size) {
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  return size > 0;
+  return true;
 }
 
+// At least one write call, also for no bytes: the decoder sees the picture's writes
+// whatever their size.
 void WriteAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
+  do {
     ssize_t n = SysWrite(fd, bytes, count);
     if (n <= 0) return;
     bytes += n;
     count -= static_cast<size_t>(n);
-  }
+  } while (count > 0);
 }
 
 void Request(int fd, uint32_t request, const char* label) {
@@ -70,18 +76,26 @@ void Request(int fd, uint32_t request, long value, const char* label) {
 }  // namespace
 
 int ShowBootPicture(const char* imageRoot) {
-  int file = OpenPicture(imageRoot);
+  char path[kPathSize];
+  int file = OpenPicture(imageRoot, path);
   if (file < 0) return -1;
   SysFileStatus status;
-  int64_t size = SysFstat(file, &status) == 0 ? status.size : -1;
+  // Only a regular file has a size that reading it gives: a FIFO, a device or a
+  // folder is no picture.
+  int64_t size = SysFstat(file, &status) == 0 && S_ISREG(status.mode) ? status.size : -1;
   if (size < 0) {
     SysClose(file);
     return -1;
   }
-  uint8_t* picture = nullptr;
-  if (size <= kLargestBuffer - static_cast<int64_t>(kSpareBytes)) {
-    picture = static_cast<uint8_t*>(SysAlloc(static_cast<size_t>(size) + kSpareBytes));
+  if (size > kLargestPicture) {
+    char line[kPathSize + 96];
+    snprintf(line, sizeof line, "Boot picture %s is %lld bytes, more than 4 MiB: not shown\n", path,
+             static_cast<long long>(size));
+    SysPrintErr(line);
+    SysClose(file);
+    return -1;
   }
+  uint8_t* picture = static_cast<uint8_t*>(SysAlloc(static_cast<size_t>(size) + kSpareBytes));
   if (picture == nullptr) {
     SysPrintErr("No memory for I-Frame\n");
     SysClose(file);

@@ -80,13 +80,14 @@ int CompactFlashIsDisk() {
   return isDisk;
 }
 
-// A value that begins with "-" would reach mount or ifconfig as an option.
+// A value that begins with "-" would reach mount or ifconfig as an option. The export
+// follows "server:/" and never can.
 bool UsableNetworkValue(const char* value) { return value[0] != '-'; }
 
 bool NfsWanted() {
   const BootSettings& s = bootSettings;
-  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsExport) &&
-         UsableNetworkValue(s.nfsServer) && UsableNetworkValue(s.boxAddress);
+  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsServer) &&
+         UsableNetworkValue(s.boxAddress);
 }
 
 void SearchNfs() {
@@ -139,6 +140,9 @@ int32_t ReadListing(const char* listingPath) {
     size_t length = StripControl(line);
     // A name cut to fit or at a control byte would name another folder.
     if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
+    // ls writes a line feed in a name as it is, so these lines can come from a folder
+    // name; they name the tarvo folder itself and the medium's root.
+    if (strcmp(line, ".") == 0 || strcmp(line, "..") == 0) continue;
     if (t.lastIndex >= kBootEntryLastSlot) continue;
     t.lastIndex++;
     memcpy(t.entries[t.lastIndex], line, length + 1);

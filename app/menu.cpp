@@ -53,7 +53,7 @@ constexpr int kWaitTicks = 600;
 struct MenuView {
   int32_t top;       // entry in the first visible row
   int32_t row;       // highlighted row, 0..5
-  int32_t shownRow;  // row the highlight bar is drawn at
+  int32_t shownRow;  // the remembered highlighted row; 0 before the first pass
   int32_t step;      // scroll bar pixels per entry
   int32_t thumbY;
   uint8_t label[kLabelWidth * kLabelHeight];  // screen under the medium label
@@ -141,7 +141,9 @@ int32_t RunMenu() {
   for (int row = 0; row <= visible; row++) DrawEntry(row, v.top + row, kBlue);
   DrawBar(v.row);
   DrawEntry(v.row, v.top + v.row, kLightGrey);
-  v.shownRow = v.row;
+  // The loop's first pass starts from row 0: away from it, row 0's band is cleared to
+  // the TV picture like any row the bar leaves.
+  v.shownRow = 0;
 
   v.step = kTrackLength / (t.lastIndex + 1);
   v.thumbY = v.top * v.step + kThumbY;

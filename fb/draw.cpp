@@ -23,7 +23,7 @@ struct Span {
 };
 
 Span InMapping(int64_t offset, int64_t count) {
-  if (fbState.pixels == nullptr) return {0, 0};
+  if (!FBIsReady()) return {0, 0};
   int64_t begin = Max(offset, 0);
   int64_t end = Min(offset + count, static_cast<int64_t>(fbState.mapSize));
   if (end <= begin) return {0, 0};
@@ -142,12 +142,13 @@ void FBDrawSprite(int32_t x, int32_t y, int32_t width, int32_t height, const uin
       continue;
     }
     SpriteRow(source, x, top, from, to, 1);
-    // The lower row is one block copy of the upper row as drawn.
+    // The lower row is one block copy of the upper row as drawn; a device that keeps a
+    // mode narrower than the sprite's 688 columns makes the two rows overlap.
     int64_t copyFrom = from;
     int64_t copyTo = to;
     if (top + 1 < rows && RowColumns(top + 1, &copyFrom, &copyTo)) {
-      memcpy(fbState.pixels + Offset(copyFrom, top + 1), fbState.pixels + Offset(copyFrom, top),
-             static_cast<size_t>(copyTo - copyFrom));
+      memmove(fbState.pixels + Offset(copyFrom, top + 1), fbState.pixels + Offset(copyFrom, top),
+              static_cast<size_t>(copyTo - copyFrom));
     }
   }
 }

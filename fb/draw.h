@@ -1,5 +1,6 @@
 // Drawing primitives on the mapped screen. Only FBDrawSprite clips; every
-// other operation writes exactly the pixels its arguments name.
+// other operation writes exactly the pixels its arguments name. Nothing is drawn
+// unless the screen is ready (FBIsReady).
 #pragma once
 
 #include <cstdint>

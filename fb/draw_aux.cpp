@@ -22,7 +22,7 @@ int64_t Offset(int64_t x, int64_t y) { return y * static_cast<int64_t>(fbState.l
 // Coordinates here may lie beyond 32 bits' reach of FBPutPixel (x + width).
 void PutAt(int64_t x, int64_t y, uint8_t colour) {
   int64_t offset = Offset(x, y);
-  if (fbState.pixels == nullptr || offset < 0 || offset >= static_cast<int64_t>(fbState.mapSize)) {
+  if (!FBIsReady() || offset < 0 || offset >= static_cast<int64_t>(fbState.mapSize)) {
     return;
   }
   fbState.pixels[offset] = colour;
@@ -43,7 +43,7 @@ bool CopyColumns(int64_t source, int64_t target, int64_t width, int64_t* from, i
   const int64_t size = fbState.mapSize;
   *from = Max(0, Max(-source, -target));
   *to = Min(width, Min(size - source, size - target));
-  return fbState.pixels != nullptr && *from < *to;
+  return FBIsReady() && *from < *to;
 }
 
 // In-place row copies; memmove keeps a row right where it overlaps itself.
@@ -60,6 +60,7 @@ void WaitBlink() { SysSleep(0, kBlinkWaitMicros); }
 }  // namespace
 
 void FBLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
+  if (!FBIsReady()) return;
   const int64_t dx = Abs(static_cast<int64_t>(x1) - x2);
   const int64_t dy = Abs(static_cast<int64_t>(y1) - y2);
   // The walk runs along the major axis from its smaller end, so that the end
@@ -99,7 +100,7 @@ void FBDrawMaskedScroll(int32_t x, int32_t y, int32_t width, int32_t height, int
                         int32_t vOffset, int32_t colour, const uint8_t* mask,
                         const uint8_t* current, const uint8_t* nextRight,
                         const uint8_t* nextBelow) {
-  if (mask == nullptr || width <= 0 || height <= 0) return;
+  if (!FBIsReady() || mask == nullptr || width <= 0 || height <= 0) return;
   const bool horizontal = hOffset != 0;
   const int64_t offset = horizontal ? hOffset : vOffset;
   // An offset outside its range would read past the pictures.
@@ -134,6 +135,8 @@ void FBDrawMaskedScroll(int32_t x, int32_t y, int32_t width, int32_t height, int
 }
 
 void FBBlinkRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t count) {
+  // Nothing to blink, so nothing to wait for.
+  if (!FBIsReady()) return;
   uint8_t* saved = BlockBuffer(width, height);
   if (saved != nullptr) FBSaveRect(x, y, width, height, saved);
   for (int32_t i = 0; i < count; i++) {
@@ -147,7 +150,7 @@ void FBBlinkRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t co
 
 void FBMoveRect(int32_t srcX, int32_t srcY, int32_t dstX, int32_t dstY, int32_t width,
                 int32_t height) {
-  if (width <= 0 || height <= 0) return;
+  if (!FBIsReady() || width <= 0 || height <= 0) return;
   const int64_t line = fbState.lineLength;
   const int64_t s = Offset(srcX, srcY);
   const int64_t t = Offset(dstX, dstY);

@@ -1,6 +1,7 @@
 // Further drawing operations beside the primitives: lines, masked scroll windows,
 // blinking blocks and overlap-safe block moves. None of them reads or writes outside
-// the mapped memory, whatever it is given.
+// the mapped memory, whatever it is given, and each does nothing, waits included,
+// unless the screen is ready.
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,7 @@ constexpr uint8_t kClear = 0;
 // The visible screen, but never more than the device mapped: a driver whose line length
 // times height exceeds its memory must not make the fill run off the mapping.
 void FillScreen(uint8_t colour) {
-  if (fbState.pixels == nullptr) return;
+  if (!FBIsReady()) return;
   uint64_t bytes = static_cast<uint64_t>(fbState.lineLength) * fbState.mode.yres;
   if (bytes > fbState.mapSize) bytes = fbState.mapSize;
   memset(fbState.pixels, colour, static_cast<size_t>(bytes));
@@ -103,6 +103,10 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   }
   s.mapSize = fixed.smem_len;
   s.lineLength = fixed.line_length;
+  // Shorter lines would lay each row over the next; such a screen is refused, as
+  // silently as a wrong depth. Memory short of lineLength x yres is not: drawing
+  // stops where the memory does.
+  if (s.lineLength < s.mode.xres) return -1;
 
   void* mapped = SysMmap(s.mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, s.fd, 0);
   if (mapped == MAP_FAILED) {
@@ -111,8 +115,8 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   }
   s.pixels = static_cast<uint8_t*>(mapped);
 
-  FillScreen(kBlack);
   s.state = kFBReady;
+  FillScreen(kBlack);
   return 0;
 }
 

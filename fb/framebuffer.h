@@ -38,6 +38,10 @@ extern FBState fbState;
 // Puts the record back to its state at process start (fd -1, nothing mapped, unopened).
 void FBStateReset();
 
+// Whether drawing may touch the memory; every drawing operation does nothing otherwise.
+// Ready means mapped. Inline: FBPutPixel asks for every pixel.
+inline bool FBIsReady() { return fbState.state == kFBReady; }
+
 // Takes over the display: fd -1 opens "/dev/fb/0". 0 when ready to draw, -1 otherwise.
 int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd);
 // Changes the palette arrays only; the device sees it at the next FBSetCMap.

@@ -43,7 +43,7 @@ void ForEachCell(int pass, Visit visit) {
 }  // namespace
 
 void FBDissolvePass(int32_t pass, const uint8_t* copy) {
-  if (pass < 0 || pass >= kDissolvePasses) return;
+  if (!FBIsReady() || pass < 0 || pass >= kDissolvePasses) return;
   if (copy == nullptr) {
     ForEachCell(pass, [](int64_t x, int64_t y) {
       FBPutPixel(static_cast<int32_t>(x), static_cast<int32_t>(y), kTransparent);
@@ -70,7 +70,7 @@ void FBDissolveBack(const uint8_t* copy) {
 void FBHideScreen() {
   // A released screen (the boot picture's wait) or one never set up has no memory
   // to save or dissolve; the effect then only waits.
-  bool ready = fbState.state == kFBReady && fbState.pixels != nullptr;
+  bool ready = FBIsReady();
   uint8_t* copy = nullptr;
   if (ready) {
     PigHide();

@@ -40,7 +40,7 @@ void PutText(Writer* w, const char* text, int length) {
 int32_t FBSnapshot() {
   const FBState& s = fbState;
   // After FBClose the memory is gone, whatever pixels still says.
-  if (s.state != kFBReady || s.pixels == nullptr) return -1;
+  if (!FBIsReady()) return -1;
   SysFile* file = SysFopen("/var/tmp/screen.xpm", "w");
   if (file == nullptr) return -1;
   Writer w = {file, false};

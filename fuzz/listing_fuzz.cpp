@@ -1,6 +1,6 @@
 // The listing reader on any listing, read into a table that may already hold
 // entries: every entry it keeps is a whole name of 1 to 27 bytes with no line
-// break, and the table never runs past its last slot.
+// break, never "." or "..", and the table never runs past its last slot.
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; k < length; k++) {
       if (static_cast<unsigned char>(t.entries[i][k]) <= 10) abort();
     }
+    if (strcmp(t.entries[i], ".") == 0 || strcmp(t.entries[i], "..") == 0) abort();
     // Each kept name is a whole line of the listing, or a line's text up to
     // a zero byte (which no file name can hold, so ls never writes one).
     std::string name = "\n" + std::string(t.entries[i]);

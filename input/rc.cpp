@@ -16,6 +16,8 @@ constexpr int32_t kQuitRequested = 3;
 
 int32_t rcFd = -1;
 int32_t rcAdopted = 0;
+// RcClose keeps rcFd's value, so the descriptor alone cannot tell a closed remote.
+bool rcOpen = false;
 
 // Codes already waiting in the driver were meant for whoever ran before us.
 void DrainRemote() {
@@ -31,6 +33,7 @@ void InputStateReset() {
   inputState = {RC_NONE, RC_NONE, 0, 0};
   rcFd = -1;
   rcAdopted = 0;
+  rcOpen = false;
   KbReset();
 }
 
@@ -42,6 +45,7 @@ int32_t RcOpen(int32_t fd) {
     // defaults; that is not worth a message.
     if (rcFd < 0) {
       rcFd = -1;
+      rcOpen = false;
       return kbFd;
     }
     SysSetFileFlags(rcFd, O_NONBLOCK);
@@ -53,10 +57,11 @@ int32_t RcOpen(int32_t fd) {
     SysSetFileFlags(rcFd, O_NONBLOCK);
   }
   DrainRemote();
+  rcOpen = true;
   return 0;
 }
 
-bool RcIsOpen() { return rcFd != -1; }
+bool RcIsOpen() { return rcOpen; }
 
 void RcPoll() {
   uint8_t bytes[kRcReadBytes];
@@ -90,6 +95,7 @@ void RcPoll() {
 
 void RcClose() {
   KbRestore();
+  rcOpen = false;
   // An adopted descriptor belongs to whoever handed it in.
   if (rcFd != -1 && rcAdopted == 0) SysClose(rcFd);
 }

@@ -30,7 +30,7 @@ int32_t RcOpen(int32_t fd);
 // One non-blocking read; only its last code counts. The hide key runs the
 // screen-hide effect right here, the quit key raises quitRequest.
 void RcPoll();
-// True once RcOpen has a descriptor in place.
+// True from an RcOpen that put a descriptor in place until RcClose.
 bool RcIsOpen();
 // The RcKey for a 16-bit remote code. No side effects.
 int32_t RcTranslate(uint32_t code);

@@ -3,8 +3,11 @@
 #include "app/boot_picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,32 +64,45 @@ class BootPictureTest : public SimMachineTest {
     StartBox(boxModel, root_.Options(), keys);
   }
   // What the decoder's input received, each write call's bytes.
-  static std::vector<std::vector<uint8_t>> Written() { return SimFindDevice("/dev/video")->writes; }
+  static const std::vector<std::vector<uint8_t>>& Written() {
+    return SimFindDevice("/dev/video")->writes;
+  }
 };
 
 TEST_F(BootPictureTest, FileChoiceByModel) {
+  using Content = std::optional<std::string>;  // none: no such file
   struct Case {
     int boxModel;
-    bool logo;
-    bool bild;
-    const char* played;  // null: nothing
+    Content logo;
+    Content bild;
+    Content played;  // none: nothing
   };
+  const std::string largest(4 << 20, 'f');
   const Case cases[] = {
-      {1, true, true, "logo"}, {1, false, true, "bild"},  {1, true, false, "logo"},
-      {0, true, true, "bild"}, {0, true, false, nullptr}, {1, false, false, nullptr},
+      {1, "logo-frame", "bild-frame-x", "logo-frame"},
+      {1, {}, "bild-frame-x", "bild-frame-x"},
+      {1, "logo-frame", {}, "logo-frame"},
+      {0, "logo-frame", "bild-frame-x", "bild-frame-x"},
+      {0, "logo-frame", {}, {}},
+      {1, {}, {}, {}},
+      // Read whole all the same: two writes of nothing, then the zeros.
+      {0, {}, "", ""},
+      {0, {}, largest, largest},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.boxModel) + (c.logo ? " logo" : "") + (c.bild ? " bild" : ""));
+    SCOPED_TRACE(std::to_string(c.boxModel) +
+                 (c.logo ? " logo of " + std::to_string(c.logo->size()) : "") +
+                 (c.bild ? " bild of " + std::to_string(c.bild->size()) : ""));
     SimRoot root;
-    if (c.logo) root.Write(kLogo, "logo-frame");
-    if (c.bild) root.Write(kBild, "bild-frame-x");
+    if (c.logo) root.Write(kLogo, *c.logo);
+    if (c.bild) root.Write(kBild, *c.bild);
     StartBox(c.boxModel, root.Options());
     EXPECT_EQ(ShowBootPicture(kImage), c.played ? 0 : -1);
-    if (c.played == nullptr) {
+    if (!c.played) {
       EXPECT_TRUE(DecoderEvents().empty());
       continue;
     }
-    std::string picture = std::string(c.played) == "logo" ? "logo-frame" : "bild-frame-x";
+    const std::string& picture = *c.played;
     EXPECT_EQ(DecoderEvents(), PlayedEvents(picture.size()));
     std::vector<uint8_t> bytes(picture.begin(), picture.end());
     ASSERT_EQ(Written().size(), 3u);
@@ -102,6 +118,7 @@ TEST_F(BootPictureTest, FileChoiceByModel) {
       }
     }
     EXPECT_EQ(values, (std::vector<std::string>{"1", "0", "0", "1"}));
+    EXPECT_GE(SimNowMicros(), 7500 * 1000) << "the picture stays until the wait ends";
   }
 }
 
@@ -133,20 +150,41 @@ TEST_F(BootPictureTest, NothingReachesTheDecoderUnlessThePictureIsReadWhole) {
     const char* error;
   };
   const Case cases[] = {
-      {"empty file", [](const SimRoot& r, SimOptions*) { r.Write(kBild, ""); }, ""},
       {"no memory",
        [](const SimRoot& r, SimOptions* o) {
          r.Write(kBild, std::string(1000, 'p'));
          o->allocLimit = 1099;
        },
        "No memory for I-Frame\n"},
-      {"larger than a 32-bit size",
+      // A still frame is far smaller; reading more could cost the receiver its memory.
+      {"larger than 4 MiB",
        [](const SimRoot& r, SimOptions*) {
          r.Write(kBild, "");
-         ASSERT_EQ(truncate(r.Host(kBild).c_str(), 0xFFFFFFFFLL - 99), 0);
+         ASSERT_EQ(truncate(r.Host(kBild).c_str(), (4 << 20) + 1), 0);
        },
-       "No memory for I-Frame\n"},
-      {"unreadable (a folder)", [](const SimRoot& r, SimOptions*) { r.MakeDir(kBild); }, ""},
+       "Boot picture /hdd/tarvo/img1/root/platform/kernel/bild is 4194305 bytes, more than 4 MiB: "
+       "not shown\n"},
+      // Not a regular file: nothing to read whole, and a FIFO would block the open.
+      {"a folder", [](const SimRoot& r, SimOptions*) { r.MakeDir(kBild); }, ""},
+      {"a FIFO",
+       [](const SimRoot& r, SimOptions*) {
+         r.MakeDir(std::string(kImage) + "/root/platform/kernel");
+         ASSERT_EQ(mkfifo(r.Host(kBild).c_str(), 0644), 0);
+       },
+       ""},
+      {"a link to a FIFO",
+       [](const SimRoot& r, SimOptions*) {
+         r.MakeDir(kImage);
+         ASSERT_EQ(mkfifo(r.Host(std::string(kImage) + "/pipe").c_str(), 0644), 0);
+         r.Link(kBild, std::string(kImage) + "/pipe");
+       },
+       ""},
+      {"a device",
+       [](const SimRoot& r, SimOptions*) {
+         r.MakeDir(std::string(kImage) + "/root/platform/kernel");
+         ASSERT_EQ(mknod(r.Host(kBild).c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+       },
+       ""},
       {"no stream input",
        [](const SimRoot& r, SimOptions* o) {
          r.Write(kBild, "frame");

@@ -242,11 +242,14 @@ TEST_F(DiscoveryTest, TheDm7020NeverTestsItsCompactFlashSlot) {
 TEST_F(DiscoveryTest, NamesThatCannotBeStoredWholeAreSkipped) {
   LayOut("type=DM7020\n");
   std::string name27(27, 'a');
+  // ls writes a line feed in a name as it is: "x\n.\n.." lists as "x", "." and "..".
+  // "x" names no folder, which the hand-off finds out.
   std::vector<std::string> images = {
-      name27, name27.substr(1) + "bc", std::string(200, 'c'), "tab\there", "cr\r", "ok-1"};
+      name27,    name27.substr(1) + "bc", std::string(200, 'c'), "tab\there", "cr\r", "ok-1",
+      "x\n.\n.."};
   Medium(Root(), kUsb, images);
   Run(Root().Options(), name27.c_str());
-  EXPECT_EQ(Entries(), (std::vector<std::string>{name27, "cr\r", "ok-1"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{name27, "cr\r", "ok-1", "x"}));
   EXPECT_EQ(bootEntries.defaultIndex, 1);
 }
 
@@ -422,26 +425,34 @@ TEST_F(NfsTest, OutsideValuesReachTheCommandsAsOneWord) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"usb-1", "nfs-1"}));
 }
 
+// A server or address beginning with "-" would reach mount or ifconfig as an option;
+// the export follows "server:/", so it never can.
 TEST_F(NfsTest, NoNetworkCommandsWhenSwitchedOffOrAValueLooksLikeAnOption) {
   struct Case {
     const char* address;
     const char* server;
     const char* exported;
+    bool tried;
   };
   const Case cases[] = {
-      {"192.168.1.20", "192.168.1.2", "no"},
-      {"192.168.1.20", "-oremount", "srv"},
-      {"192.168.1.20", "192.168.1.2", "-x"},
-      {"-a", "192.168.1.2", "srv"},
+      {"192.168.1.20", "192.168.1.2", "no", false},
+      {"192.168.1.20", "-oremount", "srv", false},
+      {"-a", "192.168.1.2", "srv", false},
+      {"192.168.1.20", "192.168.1.2", "-x", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " " + c.server + " " + c.exported);
-    RunNfs(c.address, c.server, c.exported);
+    if (c.tried) Share(c.server, c.exported, {"nfs-1"});
+    RunNfs(c.address, c.server, c.exported, "", 0);
+    bool network = false;
     for (const std::string& e : LogEvents()) {
-      EXPECT_EQ(e.find("nfs"), std::string::npos) << e;
-      EXPECT_EQ(e.find("ifconfig"), std::string::npos) << e;
+      network = network || e.find("ifconfig") != std::string::npos ||
+                e.find("mount -t nfs") != std::string::npos;
     }
-    EXPECT_LT(SimNowMicros(), 100000);
+    EXPECT_EQ(network, c.tried);
+    std::vector<std::string> entries = {"usb-1"};
+    if (c.tried) entries.push_back("nfs-1");
+    EXPECT_EQ(Entries(), entries);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "sim/framebuffer.h"
 #include "sim/sim.h"
+#include "tests/support/every_drawing.h"
 #include "tests/support/fb_machine.h"
 
 namespace {
@@ -296,6 +297,66 @@ TEST_F(FramebufferTest, ScreenClearsStayInsideTheMappingAndTheScreen) {
     FBClose();
     for (uint32_t i = 0; i < c.memory; i++) {
       ASSERT_EQ(device->Memory()[i], i < c.cleared ? 0 : kSimUntouchedByte) << i;
+    }
+  }
+}
+
+// Every geometry a driver may report. A line shorter than the screen is wide would
+// lay rows over each other: FBInit refuses it, as any failed take-over. Whatever it
+// accepts, every drawing operation stays inside the memory, which the device holds in
+// exactly memorySize bytes, so the sanitizers see a stray byte; memory short of line
+// length x height is drawn as far as it reaches.
+TEST_F(FramebufferTest, EveryGeometryIsRefusedOrDrawnInsideTheMemory) {
+  struct Case {
+    const char* what;
+    uint32_t lineLength;
+    uint32_t memory;
+    uint32_t depth;
+    uint32_t keptWidth;  // 0: the mode set is taken; else rejected, the device keeps this width
+    int result;
+  };
+  const Case cases[] = {
+      {"line of 1", 1, 576, 8, 0, -1},
+      {"line of 49", 49, 49 * 576, 8, 0, -1},
+      {"line one short of the width", 719, 719 * 576, 8, 0, -1},
+      {"line as wide as the screen", 720, 720 * 576, 8, 0, 0},
+      {"line wider than the screen", kWideLine, kWideLine * 576, 8, 0, 0},
+      {"a long line, memory for 100 rows", 4096, 4096 * 100 + 5, 8, 0, 0},
+      {"one byte of memory", 720, 1, 8, 0, 0},
+      {"memory one byte short", 720, 720 * 576 - 1, 8, 0, 0},
+      {"memory beyond the screen", 720, 720 * 600, 8, 0, 0},
+      {"depth 16", 720, 720 * 576, 16, 0, -1},
+      {"depth 1", kWideLine, kWideLine * 576, 1, 0, -1},
+      // A device that keeps its own narrow mode: the menu's 720 columns wrap into the
+      // next rows, and a doubled sprite row is copied onto a row that overlaps it.
+      {"device keeps 40 columns", 40, 40 * 576, 8, 40, 0},
+      {"device keeps 40 columns, line of 39", 39, 39 * 576, 8, 40, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FBStateReset();
+    SimOptions options = Options();
+    options.fbDepth = c.depth;
+    if (c.keptWidth != 0) options.fail.emplace_back("/dev/fb/0", "0x4601");
+    root_.MakeDir("/var/tmp");
+    SimFramebuffer* device = Start(options);
+    device->lineLength = c.lineLength;
+    device->memorySize = c.memory;
+    if (c.keptWidth != 0) device->mode.xres = device->mode.xres_virtual = c.keptWidth;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FBInit(720, 576, 8, -1), c.result);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device->Mapped(), c.result == 0);
+    if (c.result != 0) {
+      EXPECT_EQ(fbState.state, kFBFailed);
+      continue;
+    }
+    DrawWithEveryOperation();
+    FBClose();
+    uint64_t screen = static_cast<uint64_t>(c.lineLength) * 576;
+    for (uint32_t i = 0; i < c.memory; i++) {
+      ASSERT_EQ(device->Memory()[i], i < screen ? 0 : kSimUntouchedByte) << "byte " << i;
     }
   }
 }

@@ -20,9 +20,11 @@
 #include "sim/pig.h"
 #include "sim/remote.h"
 #include "sim/sim.h"
+#include "tests/support/every_drawing.h"
 #include "tests/support/fb_machine.h"
 #include "tests/support/sim_root.h"
 #include "tests/support/test_image.h"
+#include "widgets/keypad.h"
 #include "widgets/pig.h"
 
 namespace {
@@ -263,7 +265,8 @@ TEST_F(HideTest, WindowIsHiddenBeforeTheFirstPixelAndShownAfterTheLast) {
 }
 
 // Screens that are not ready: released after the menu, never set up, or failed in
-// FBInit. The effect waits for the hide key and touches neither memory nor window.
+// FBInit. The effect waits for the hide key and touches neither memory nor window,
+// and every drawing operation does nothing at all.
 TEST_F(HideTest, ScreenThatIsNotReadyIsLeftAlone) {
   struct Case {
     const char* name;
@@ -279,7 +282,8 @@ TEST_F(HideTest, ScreenThatIsNotReadyIsLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimOptions options = Options("100:hide,700:hide");
+    // The keys after the hide key's would type in a keypad that took them.
+    SimOptions options = Options("100:hide,700:hide,1500:2,1800:ok");
     c.prepare(&options);
     SimFramebuffer* device = Start(options);
     testing::internal::CaptureStderr();
@@ -296,8 +300,12 @@ TEST_F(HideTest, ScreenThatIsNotReadyIsLeftAlone) {
     SimPigObserve([](uint32_t request, long) { pigSeen.push_back({request, false}); });
 
     EXPECT_EQ(WaitKey(600, 0), RC_NONE);
-
     EXPECT_GE(SimNowMicros(), 700 * 1000);
+
+    int64_t now = SimNowMicros();
+    EXPECT_EQ(DrawWithEveryOperation(), std::vector<uint8_t>(64 * 64, 0));
+    EXPECT_EQ(KeypadEntry(100, 400, 20), std::string());
+    EXPECT_EQ(SimNowMicros(), now);
     EXPECT_TRUE(pigSeen.empty());
     if (!before.empty()) {
       EXPECT_EQ(std::vector<uint8_t>(device->Memory(), device->Memory() + device->memorySize),

@@ -15,6 +15,7 @@
 
 #include "fb/framebuffer.h"
 #include "input/rc.h"
+#include "platform/platform.h"
 #include "sim/framebuffer.h"
 #include "sim/sim.h"
 #include "tests/support/sim_machine.h"
@@ -227,10 +228,11 @@ TEST_F(KeyboardTest, WithoutARemoteOpenAnswersWithTheTerminal) {
   EXPECT_EQ(RcOpen(-1), 0);
 }
 
-// q runs the screen-hide effect, which the remote's hide key ends; without a remote
-// nothing could end it, so nothing starts.
+// q runs the screen-hide effect, which the remote's hide key ends; without a remote,
+// or after RcClose, nothing could end it, so nothing starts.
 TEST_F(KeyboardTest, QHidesTheScreenWhileARemoteCanBringItBack) {
-  StartOnTerminal("400:hide");
+  // The later hide key would end an effect wrongly started after RcClose.
+  StartOnTerminal("400:hide,3000:hide");
   ASSERT_EQ(FBInit(720, 576, 8, -1), 0);
   FBSetColor(7, 1, 2, 3);
   memset(fbState.pixels, 7, fbState.mapSize);
@@ -241,7 +243,8 @@ TEST_F(KeyboardTest, QHidesTheScreenWhileARemoteCanBringItBack) {
   EXPECT_EQ(SimNowMicros(), 0) << "no remote open: no effect";
   EXPECT_EQ(inputState.pendingKey, RC_LEFT);
 
-  RcOpen(-1);
+  // Adopted, so that RcClose leaves the descriptor open.
+  RcOpen(SysOpen("/dev/dbox/rc0", O_RDONLY));
   Type("3q");
   KbPoll();
   EXPECT_GE(SimNowMicros(), 400 * 1000);
@@ -250,6 +253,12 @@ TEST_F(KeyboardTest, QHidesTheScreenWhileARemoteCanBringItBack) {
   EXPECT_EQ(inputState.inputMode, 0);
   const SimFramebuffer* device = SimFramebufferDevice();
   for (uint32_t i = 0; i < device->memorySize; i++) ASSERT_EQ(device->Memory()[i], 7) << i;
+
+  RcClose();
+  int64_t closed = SimNowMicros();
+  Type("q\n");  // the terminal is back to whole lines
+  KbPoll();
+  EXPECT_EQ(SimNowMicros(), closed) << "remote closed: no effect";
 }
 
 }  // namespace

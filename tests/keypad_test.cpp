@@ -104,6 +104,7 @@ TEST_F(KeypadTest, KeySequences) {
       // Quit.
       {"2 3 quit", 20, "A"},
       {"quit 2 ok", 20, ""},
+      {"2 left quit", 20, ""},  // deleted back to nothing: no blank is left
       // The dictionary: blue, or a new character that reaches the maximum.
       {"2 2 2 3 3 3 blue", 20, "compact-flash"},
       {"2 2 2 3 3 3 ok", 20, "CF"},

@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr int kClear = 0;
 constexpr int kGreen = 5;
 constexpr int kRed = 3;
 constexpr int kBlue = 4;
@@ -101,6 +102,17 @@ TEST_F(MenuTest, KeysMoveTheHighlightAndScrollTheWindow) {
     int visible = c.lastIndex < 5 ? c.lastIndex + 1 : 6;
     int oneI = Ink(0, row == 0 ? kLightGrey : kBlue) / (c.top + 1);
     ASSERT_GT(oneI, 0);
+    // Row 0's band, 480 x 73 from (135, 46), where no name reaches: the first pass
+    // starts from row 0 and clears it to the TV picture when the bar is elsewhere.
+    if (row != 0) {
+      for (int y = 46; y < 46 + 73; y++) {
+        for (int x : {135, 174, kBarColumn, 614}) {
+          ASSERT_EQ(ShownIndex(x, y), kClear) << "(" << x << ", " << y << ")";
+        }
+      }
+      EXPECT_EQ(ShownIndex(134, 80), kBlackIndex);
+      EXPECT_EQ(ShownIndex(615, 80), kBlackIndex);
+    }
     for (int r = 0; r < 6; r++) {
       int expected = r < visible ? (c.top + r + 1) * oneI : 0;
       EXPECT_EQ(Ink(r, r == row ? kLightGrey : kBlue), expected) << "row " << r;

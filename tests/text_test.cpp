@@ -26,6 +26,7 @@ class TextTest : public ::testing::Test {
     fbState.lineLength = kLineLength;
     fbState.mode.xres = kXres;
     fbState.mode.yres = kYres;
+    fbState.state = kFBReady;
   }
   void TearDown() override { FBStateReset(); }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fb/draw.h"
+#include "fb/framebuffer.h"
 #include "fb/text.h"
 #include "input/rc.h"
 #include "platform/platform.h"
@@ -135,8 +136,10 @@ struct Entry {
 char keypadText[kKeypadTextSize];
 
 const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
-  DrawKeypad();
   memset(keypadText, 0, sizeof keypadText);
+  // A dialog nobody can see takes no keys.
+  if (!FBIsReady()) return keypadText;
+  DrawKeypad();
   Entry e{x, y, maxLength < kMostPositions ? maxLength : kMostPositions};
 
   bool keep = false;  // the current character stays in the text
@@ -169,8 +172,9 @@ const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
 
   if (keep) {
     keypadText[e.length] = 0;
-  } else if (e.length > 0) {
-    keypadText[e.length - 1] = 0;
+  } else {
+    // A text deleted back to nothing still holds the blank the delete left.
+    keypadText[e.length > 0 ? e.length - 1 : 0] = 0;
   }
   while (inputState.heldKey != RC_NONE) RcPoll();
   inputState.pendingKey = RC_NONE;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "fb/draw.h"
+#include "fb/framebuffer.h"
 #include "platform/platform.h"
 
 namespace {
@@ -41,6 +42,8 @@ void PigReset() {
 }
 
 void PigOpen(int32_t x, int32_t y, int32_t width, int32_t height) {
+  // Without a screen there is no display to open a window in.
+  if (!FBIsReady()) return;
   if (pigFd != -1) {
     PigMove(x, y, width, height);
     return;
@@ -57,7 +60,7 @@ void PigOpen(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void PigMove(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (pigFd == -1) return;
+  if (pigFd == -1 || !FBIsReady()) return;
   const bool moved = x != pigRect.x || y != pigRect.y;
   const bool resized = width != pigRect.width || height != pigRect.height;
   if (!moved && !resized) return;

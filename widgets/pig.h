@@ -19,9 +19,11 @@ extern PigRect pigRect;
 void PigReset();
 
 // Opens the window on that rectangle, made transparent on the display; an open window
-// moves there instead. A device that does not open leaves everything as it was.
+// moves there instead. A device that does not open, or a screen that is not ready,
+// leaves everything as it was.
 void PigOpen(int32_t x, int32_t y, int32_t width, int32_t height);
-// Moves or resizes an open window, sending only what changed; nothing while closed.
+// Moves or resizes an open window, sending only what changed; nothing while closed or
+// while the screen is not ready.
 void PigMove(int32_t x, int32_t y, int32_t width, int32_t height);
 // Hides and closes the window; its area stays transparent.
 void PigClose();

@@ -1,6 +1,7 @@
 // Every run ends in order, whatever fails: a device missing, a request or the
-// screen mapping refused, no memory, a read-only or full file system. Each
-// cell runs a whole boot with a menu session and checks what it left behind.
+// screen mapping refused, a screen whose lines are too short, no memory, a
+// read-only or full file system. Each cell runs a whole boot with a menu session
+// and checks what it left behind.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -59,6 +60,11 @@ std::vector<Cell> Cells() {
                      [request](SimOptions* o) { o->fail.push_back(request); }});
   }
   cells.push_back({"every allocation fails", [](SimOptions* o) { o->allocLimit = 0; }});
+  // A screen whose rows would overlap is refused like any failed take-over.
+  for (int64_t line : {1, 49, 719}) {
+    cells.push_back({"a line length of " + std::to_string(line),
+                     [line](SimOptions* o) { o->fbLineLength = line; }});
+  }
   // The chosen image cannot start: the pre-flight turns the hand-off down.
   cells.push_back({"img-c's launcher absent",
                    [](SimOptions* o) { o->absent.push_back("/mnt/usb/tarvo/img-c/sbin/init"); }});

@@ -3,6 +3,7 @@
 // nothing else may run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ std::vector<HostileName> Names() {
       {"carriage return", "img\r", true},
       {"escape sequence", "a\x1b[2Jb", true},
       {"tab", "a\tb", false},
+      // ls splits these into lines: "a" and "b"; "a", "." and "..".
+      {"line feed", "a\nb", false},
+      {"line feeds before dots", "a\n.\n..", false},
       {"27 characters", std::string(27, 'n'), true},
       {"28 characters", std::string(28, 'n'), false},
       {"200 characters", std::string(200, 'n'), false},
@@ -88,6 +92,10 @@ TEST(HostileMedia, ImageNamesReachChrootAsTheImageFolder) {
         if (entries[i] == n.name) index = i;
       }
       EXPECT_EQ(index > 0, n.offered);
+      // "." would boot the tarvo folder, ".." the medium's own root.
+      for (const std::string& entry : entries) {
+        EXPECT_TRUE(entry != "." && entry != "..") << "entry " << entry;
+      }
       EXPECT_EQ(status, 0) << "the flash entry was highlighted";
       if (index < 0) continue;
 
@@ -187,15 +195,80 @@ TEST(HostileMedia, AThousandImagesAcrossTheMedia) {
   CheckAndRun(listed ? root.Read("/tmp/tvo") : "", root.Dir() + "/sandbox");
 }
 
+// Boot pictures that could stall the hand-off or exhaust the memory: each is left out
+// and the chosen image still boots, on the model that looks at that file.
+TEST(HostileMedia, HostilePicturesAreLeftOutAndTheHandOffGoesOn) {
+  const std::string image = std::string(kUsbDevice) + "/tarvo/img-b";
+  struct Case {
+    const char* what;
+    int model;
+    void (*picture)(const SimRoot& root, const std::string& file);
+    const char* file;     // inside the image
+    const char* message;  // on standard error; null: nothing about the picture
+  };
+  auto fifo = [](const SimRoot& r, const std::string& file) {
+    r.MakeDir(file.substr(0, file.rfind('/')));
+    ASSERT_EQ(mkfifo(r.Host(file).c_str(), 0644), 0);
+  };
+  const Case cases[] = {
+      {"a FIFO", 1, fifo, "/boot/bootlogo.mvi", nullptr},
+      {"a link to a FIFO", 1,
+       [](const SimRoot& r, const std::string& file) {
+         ASSERT_EQ(mkfifo(r.Host(file + ".pipe").c_str(), 0644), 0);
+         r.Link(file, file.substr(file.rfind('/') + 1) + ".pipe");
+       },
+       "/boot/bootlogo.mvi", nullptr},
+      {"a FIFO on another model", 0, fifo, "/root/platform/kernel/bild", nullptr},
+      // Sparse: 300 MB that would all be read and kept.
+      {"300 MB", 1,
+       [](const SimRoot& r, const std::string& file) {
+         r.Write(file, "");
+         ASSERT_EQ(truncate(r.Host(file).c_str(), 300000000), 0);
+       },
+       "/boot/bootlogo.mvi",
+       "Boot picture /mnt/usb/tarvo/img-b/boot/bootlogo.mvi is 300000000 bytes, more than 4 MiB: "
+       "not shown\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRoot root;
+    LayOutReceiver(root, "img-b");
+    unlink(root.Host(image + "/boot/bootlogo.mvi").c_str());
+    if (c.model == 0) {
+      root.Write("/proc/bus/dreambox", "type=DM500\n");
+      root.Write(kOtherConfig, root.Read(kDm7020Config));
+    }
+    c.picture(root, image + c.file);
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(RunTarvo(Options(root, "500:ok")), 255);
+    // The shell's mount messages aside, only the line about the picture, if any.
+    std::string said = testing::internal::GetCapturedStderr();
+    if (c.message != nullptr) {
+      EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said.find("img-b"), std::string::npos) << said;
+    }
+    EXPECT_EQ(root.Read("/tmp/tvo"), ExpectedScript(c.model, {"/mnt/usb/tarvo/", "img-b"}));
+    for (const std::string& event : LogEvents()) {
+      EXPECT_EQ(event.find("/dev/video "), std::string::npos) << event;
+    }
+  }
+}
+
 // The NFS settings on the command lines that bring the share up.
 TEST(HostileMedia, NfsSettingsReachIfconfigAndMountAsOneWordEach) {
   std::vector<std::string> values;
+  // A line feed would end the configuration's line.
   for (const HostileName& n : Names()) {
-    if (n.name.size() <= 27 && n.name[0] != '-') values.push_back(n.name);
+    if (n.name.size() <= 27 && n.name.find('\n') == std::string::npos) values.push_back(n.name);
   }
   int runs = 0;
   for (const std::string& value : values) {
     for (int field = 0; field < 3; field++) {
+      // A server or address beginning with "-" switches NFS off; the export follows
+      // "server:/" and cannot be taken for an option.
+      if (value[0] == '-' && field != 0) continue;
       SCOPED_TRACE(value + " as field " + std::to_string(field));
       std::string settings[3] = {"export", "server", "10.0.0.2"};
       settings[field] = value;

@@ -130,12 +130,52 @@ void WritePreviews(const std::string& dir, const uint32_t (&index)[128],
 }  // namespace
 }  // namespace fontgen
 
+namespace {
+
+const char kUsage[] = "Usage: fontgen FACE RESOURCES_DIR [PREVIEW_DIR]\n";
+
+void PrintHelp() {
+  std::printf(
+      "%s"
+      "Make the receiver's outline font and title banner from the serif face FACE (a\n"
+      "TrueType file): check every glyph against the glyph coding, then write\n"
+      "RESOURCES_DIR/font_data.cpp and RESOURCES_DIR/title_banner_image.cpp; with\n"
+      "PREVIEW_DIR also PNG pictures of the result drawn the way the receiver draws it.\n"
+      "\n"
+      "      --help     display this help and exit\n"
+      "      --version  output version information and exit\n"
+      "\n"
+      "Exit status: 0 when both sources were written, 1 when the font or banner breaks a\n"
+      "rule or a file cannot be written, 2 on a usage error.\n",
+      kUsage);
+}
+
+int UsageError(const char* problem) {
+  std::fprintf(stderr, "fontgen: %s\n%sTry 'fontgen --help' for more information.\n", problem,
+               kUsage);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace fontgen;
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: fontgen FACE RESOURCES_DIR [PREVIEW_DIR]\n");
-    return 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      PrintHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("fontgen (tarvo) %s\n", TARVO_VERSION);
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError(("unrecognized option '" + arg + "'").c_str());
+    }
   }
+  if (argc < 3) return UsageError("missing operand");
+  if (argc > 4) return UsageError(("extra operand '" + std::string(argv[4]) + "'").c_str());
   Designer designer;
   if (!designer.Open(argv[1])) return 1;
 

@@ -48,11 +48,47 @@ int DrawAllGlyphs(int top, int height) {
 
 }  // namespace
 
+namespace {
+
+const char kUsage[] = "Usage: specimen OUT.png\n";
+
+void PrintHelp() {
+  printf(
+      "%s"
+      "Draw the font specimen for the docs into OUT.png: every glyph of the outline font\n"
+      "at the menu's text heights 68, 42 and 28, beside the title banner at double size,\n"
+      "on the simulated framebuffer with the menu's palette.\n"
+      "\n"
+      "      --help     display this help and exit\n"
+      "      --version  output version information and exit\n"
+      "\n"
+      "Exit status: 0 when OUT.png was written, 1 when it could not be, 2 on a usage error.\n",
+      kUsage);
+}
+
+int UsageError(const std::string& problem) {
+  fprintf(stderr, "specimen: %s\n%sTry 'specimen --help' for more information.\n", problem.c_str(),
+          kUsage);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: specimen OUT.png\n");
-    return 2;
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      PrintHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      printf("specimen (tarvo) %s\n", TARVO_VERSION);
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return UsageError("unrecognized option '" + arg + "'");
   }
+  if (argc < 2) return UsageError("missing operand");
+  if (argc > 2) return UsageError("extra operand '" + std::string(argv[2]) + "'");
   char root[] = "/tmp/tarvo-specimen-XXXXXX";
   if (mkdtemp(root) == nullptr) return 1;
   SimOptions options;
