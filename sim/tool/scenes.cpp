@@ -89,7 +89,7 @@ int LinesScene(int, char**) {
   FBSetColor(kGreen, 40, 160, 60);
   FBSetCMap();
 
-  // A fan of lines from one corner, and the same fan drawn back from the other ends.
+  // A fan of lines from one corner, and a green line through their other ends.
   for (int32_t i = 0; i <= 16; i++) {
     FBLine(40, 40, 40 + i * 20, 360 - i * 20, i % 2 == 0 ? kGrey : kRed);
   }
