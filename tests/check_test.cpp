@@ -215,7 +215,7 @@ TEST_F(CheckTest, MediaLayouts) {
        [&](const SimRoot& root) {
          for (const std::string& name :
               {a27, b28, std::string("tab\there"), std::string("caf\xc3\xa9"),
-               std::string("under_score"), std::string(".hidden")}) {
+               std::string("under_score"), std::string(".hidden"), std::string("q\"uote\\back")}) {
            LayOutStartableImage(root, "/stick/tarvo/" + name);
          }
          root.Write("/stick/tarvo/notes.txt", "a file\n");
@@ -226,12 +226,13 @@ TEST_F(CheckTest, MediaLayouts) {
         {"usb", b28, 0, true, "", {"not listed: longer than 27 characters"}, {}},
         Starts("usb", "caf\xc3\xa9", 2, "", {fontCannot}),
         CannotStart("usb", "notes.txt", 3, "/stick/tarvo/notes.txt is not a folder"),
+        Starts("usb", "q\"uote\\back", 4, "", {fontCannot}),
         {"usb", "tab\there", 0, true, "", {"not listed: holds a control byte"}, {}},
-        Starts("usb", "under_score", 4, "", {fontCannot}),
-        CannotStart("usb", "x", 5, "/stick/tarvo/x is missing", {splitX}),
+        Starts("usb", "under_score", 5, "", {fontCannot}),
+        CannotStart("usb", "x", 6, "/stick/tarvo/x is missing", {splitX}),
         {"usb", ".", 0, false, "", {dots}, {splitX}},
         {"usb", "..", 0, false, "", {dots}, {splitX}},
-        CannotStart("usb", "y", 6, "/stick/tarvo/y is missing", {splitY}),
+        CannotStart("usb", "y", 7, "/stick/tarvo/y is missing", {splitY}),
         {"usb", "", 0, false, "", {"not listed: an empty line"}, {splitY}}},
        ""},
       {"media in the menu's order whatever their order on the command line",
