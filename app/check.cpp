@@ -213,6 +213,8 @@ bool NextLine(Lines* l) {
   if (l->next == nullptr) return false;
   const char* end = strchr(l->next, '\n');
   size_t length = end != nullptr ? static_cast<size_t>(end - l->next) : strlen(l->next);
+  // Never longer on Linux; a line cut here is still judged too long, as the whole one is.
+  if (length >= sizeof l->line) length = sizeof l->line - 1;
   memcpy(l->line, l->next, length);
   l->line[length] = 0;
   l->next = end != nullptr ? end + 1 : nullptr;
