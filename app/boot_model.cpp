@@ -16,18 +16,23 @@ void BootModelReset() {
   modelLine[0] = 0;
 }
 
+bool ReadModelLine(const char* path, char* line) {
+  line[0] = 0;
+  SysFile* file = SysFopen(path, "r");
+  if (file == nullptr) return false;
+  if (!ReadTextLine(file, line, kModelLineSize)) line[0] = 0;
+  SysFclose(file);
+  StripControl(line);
+  return true;
+}
+
+int ModelOfLine(const char* line) { return strstr(line, "DM7020") != nullptr ? 1 : 0; }
+
 void DetectModel(char* configPath, int configPathSize) {
   configPath[0] = 0;
   SysShell("cat /proc/bus/dreambox > /tmp/db.tmp");
-  SysFile* file = SysFopen("/tmp/db.tmp", "r");
-  if (file == nullptr) return;
-  if (!ReadTextLine(file, modelLine, sizeof modelLine)) modelLine[0] = 0;
-  SysFclose(file);
-  StripControl(modelLine);
-  if (strstr(modelLine, "DM7020") != nullptr) {
-    BoxModel = 1;
-    snprintf(configPath, configPathSize, "%s", "/usr/bin/tarvo.cfg");
-  } else {
-    snprintf(configPath, configPathSize, "%s", "/var/tuxbox/plugins/tarvo.cfg");
-  }
+  if (!ReadModelLine("/tmp/db.tmp", modelLine)) return;
+  BoxModel = ModelOfLine(modelLine);
+  snprintf(configPath, configPathSize, "%s",
+           BoxModel == 1 ? "/usr/bin/tarvo.cfg" : "/var/tuxbox/plugins/tarvo.cfg");
 }

@@ -11,6 +11,13 @@ extern char modelLine[kModelLineSize];
 
 void BootModelReset();
 
+// Reads the first line of a model file into line (kModelLineSize bytes): at
+// most 19 characters, cut at its first control byte. False when the file does
+// not open.
+bool ReadModelLine(const char* path, char* line);
+// The model a model line names: 1 when it holds "DM7020" anywhere, else 0.
+int ModelOfLine(const char* line);
+
 // Runs the model file copy and reads it. Fills modelLine and BoxModel and
 // writes the configuration path (empty when the copy cannot be opened).
 void DetectModel(char* configPath, int configPathSize);

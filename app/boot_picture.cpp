@@ -22,23 +22,16 @@ constexpr uint32_t kInputSetAutoflush = 0x80046F02;
 constexpr long kSourceMemory = 1;
 
 constexpr size_t kSpareBytes = 100;
-// A still frame is far smaller; reading a larger file whole could cost a receiver of
-// 64 MiB its memory.
-constexpr int64_t kLargestPicture = 4 << 20;
 constexpr int kPathSize = 128;
 // Zero bytes after the picture push the still frame through the decoder's input.
 constexpr uint8_t kTrailer[128] = {};
 constexpr int kShowTicks = 750;
 
-// Without O_NONBLOCK a FIFO's open would wait for a writer that never comes. path
-// holds kPathSize bytes and names the file tried last.
-int OpenPicture(const char* imageRoot, char* path) {
-  if (BoxModel == 1) {
-    snprintf(path, kPathSize, "%s/boot/bootlogo.mvi", imageRoot);
-    int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
-    if (fd >= 0) return fd;
-  }
-  snprintf(path, kPathSize, "%s/root/platform/kernel/bild", imageRoot);
+// Without O_NONBLOCK a FIFO's open would wait for a writer that never comes.
+int OpenPicture(const char* imageRoot, const char* file, char* path, size_t pathSize) {
+  size_t n = static_cast<size_t>(snprintf(path, pathSize, "%s%s", imageRoot, file));
+  // A path cut to fit would name another file.
+  if (n >= pathSize) return -1;
   return SysOpen(path, O_RDONLY | O_NONBLOCK);
 }
 
@@ -75,26 +68,40 @@ void Request(int fd, uint32_t request, long value, const char* label) {
 
 }  // namespace
 
-int ShowBootPicture(const char* imageRoot) {
-  char path[kPathSize];
-  int file = OpenPicture(imageRoot, path);
-  if (file < 0) return -1;
+BootPicture OpenBootPicture(const char* imageRoot, int boxModel, char* path, size_t pathSize,
+                            int* fd, int64_t* size) {
+  int file = -1;
+  if (boxModel == 1) file = OpenPicture(imageRoot, "/boot/bootlogo.mvi", path, pathSize);
+  if (file < 0) file = OpenPicture(imageRoot, "/root/platform/kernel/bild", path, pathSize);
+  if (file < 0) return BootPicture::kNone;
   SysFileStatus status;
   // Only a regular file has a size that reading it gives: a FIFO, a device or a
   // folder is no picture.
-  int64_t size = SysFstat(file, &status) == 0 && S_ISREG(status.mode) ? status.size : -1;
-  if (size < 0) {
+  bool regular = SysFstat(file, &status) == 0 && S_ISREG(status.mode);
+  BootPicture found = !regular                            ? BootPicture::kNotRegular
+                      : status.size > kLargestBootPicture ? BootPicture::kTooLarge
+                                                          : BootPicture::kFound;
+  if (found != BootPicture::kFound) {
     SysClose(file);
-    return -1;
+    file = -1;
   }
-  if (size > kLargestPicture) {
+  *fd = file;
+  *size = regular ? status.size : -1;
+  return found;
+}
+
+int ShowBootPicture(const char* imageRoot) {
+  char path[kPathSize];
+  int file = -1;
+  int64_t size = -1;
+  BootPicture found = OpenBootPicture(imageRoot, BoxModel, path, sizeof path, &file, &size);
+  if (found == BootPicture::kTooLarge) {
     char line[kPathSize + 96];
     snprintf(line, sizeof line, "Boot picture %s is %lld bytes, more than 4 MiB: not shown\n", path,
              static_cast<long long>(size));
     SysPrintErr(line);
-    SysClose(file);
-    return -1;
   }
+  if (found != BootPicture::kFound) return -1;
   uint8_t* picture = static_cast<uint8_t*>(SysAlloc(static_cast<size_t>(size) + kSpareBytes));
   if (picture == nullptr) {
     SysPrintErr("No memory for I-Frame\n");

@@ -126,10 +126,28 @@ void SearchNfs() {
 
 }  // namespace
 
+ListingLine ListLine(const char* line) {
+  size_t length = strnlen(line, kBootEntryNameLength + 1);
+  if (length == 0) return ListingLine::kEmpty;
+  // A name cut to fit or at a control byte would name another folder.
+  if (length > kBootEntryNameLength) return ListingLine::kTooLong;
+  for (size_t i = 0; i < length; i++) {
+    if (static_cast<unsigned char>(line[i]) <= 10) return ListingLine::kControlByte;
+  }
+  // ls writes a line feed in a name as it is, so these lines can come from a folder
+  // name; they name the tarvo folder itself and the medium's root.
+  if (strcmp(line, ".") == 0 || strcmp(line, "..") == 0) return ListingLine::kNotAName;
+  BootEntryTable& t = bootEntries;
+  if (t.lastIndex >= kBootEntryLastSlot) return ListingLine::kNoSlotLeft;
+  t.lastIndex++;
+  memcpy(t.entries[t.lastIndex], line, length + 1);
+  if (strcmp(line, bootSettings.imageName) == 0) t.defaultIndex = t.lastIndex;
+  return ListingLine::kListed;
+}
+
 int32_t ReadListing(const char* listingPath) {
   SysFile* file = SysFopen(listingPath, "r");
   if (file == nullptr) return 0;
-  BootEntryTable& t = bootEntries;
   // One byte more than an entry holds, so that a longer name shows as too long.
   char line[kBootEntryNameLength + 2];
   bool ended = false;
@@ -137,16 +155,7 @@ int32_t ReadListing(const char* listingPath) {
     // ls ends every name with a line feed: a last line without one was cut
     // short by a full /tmp and names another folder.
     if (!ended) break;
-    size_t length = StripControl(line);
-    // A name cut to fit or at a control byte would name another folder.
-    if (length == 0 || length > kBootEntryNameLength || strlen(line) != length) continue;
-    // ls writes a line feed in a name as it is, so these lines can come from a folder
-    // name; they name the tarvo folder itself and the medium's root.
-    if (strcmp(line, ".") == 0 || strcmp(line, "..") == 0) continue;
-    if (t.lastIndex >= kBootEntryLastSlot) continue;
-    t.lastIndex++;
-    memcpy(t.entries[t.lastIndex], line, length + 1);
-    if (strcmp(line, bootSettings.imageName) == 0) t.defaultIndex = t.lastIndex;
+    ListLine(line);
   }
   SysFclose(file);
   return 1;

@@ -13,3 +13,19 @@ int Discover();
 // slots of bootEntries. Returns whether the listing file opened, which is
 // what makes the medium found.
 int32_t ReadListing(const char* listingPath);
+
+// What becomes of one line of a listing.
+enum class ListingLine {
+  kListed,
+  kEmpty,
+  kTooLong,      // more than 27 characters
+  kControlByte,  // a byte of value 10 or less
+  kNotAName,     // "." or "..": the tarvo folder itself or the medium's root
+  kNoSlotLeft,   // 98 images are listed already
+};
+
+// Lists one line of a listing (its bytes up to the line feed) in the next slot
+// of bootEntries, as the default when it names the image booted last, or says
+// why the menu leaves it out. Only the line's first 28 bytes count, so a line
+// cut there is judged as the whole line.
+ListingLine ListLine(const char* line);

@@ -46,27 +46,28 @@ void DrawColumn(int64_t pen, int64_t bottom, const uint8_t (&mask)[kDesignRows],
 
 }  // namespace
 
-int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32_t colour,
-                   int32_t background) {
-  if (text == nullptr) return 0;
-
-  // Reads the caller's string no further than its terminator or the size of the copy,
-  // whichever comes first; a text that does not fit is refused, never cut.
-  uint8_t copy[kTextCopySize];
+bool FBCanDrawText(const char* text) {
+  if (text == nullptr) return false;
+  // Reads the caller's string no further than its terminator or the size of the copy
+  // FBDrawText makes, whichever comes first; a text that does not fit is refused.
   int32_t length = 0;
-  while (length < kTextCopySize) {
-    copy[length] = static_cast<uint8_t>(text[length]);
-    if (copy[length] == 0) break;
+  while (length < kTextCopySize && text[length] != 0) {
+    const uint8_t c = static_cast<uint8_t>(text[length]);
+    if (c > 127 || FontIndex[c] == 0) return false;
     ++length;
   }
-  if (length == 0 || length == kTextCopySize) return 0;
+  return length > 0 && length < kTextCopySize;
+}
+
+int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32_t colour,
+                   int32_t background) {
+  if (!FBCanDrawText(text)) return 0;
+  uint8_t copy[kTextCopySize];
+  int32_t length = 0;
+  while ((copy[length] = static_cast<uint8_t>(text[length])) != 0) ++length;
 
   uint8_t mask[kDesignRows];
   BuildMask(height, mask);
-
-  for (int32_t i = 0; i < length; ++i) {
-    if (copy[i] > 127 || FontIndex[copy[i]] == 0) return 0;
-  }
 
   // 64-bit positions: extreme x or y must not overflow, only miss the screen.
   const int64_t bottom = static_cast<int64_t>(y) + height - 1;

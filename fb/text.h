@@ -11,6 +11,10 @@
 int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32_t colour,
                    int32_t background);
 
+// Whether FBDrawText draws text: it is not empty, has fewer than 1024 bytes and a
+// glyph for every character. Draws nothing, and needs no screen.
+bool FBCanDrawText(const char* text);
+
 // Draws "qk" in colour 2 with a red "2" over it, all at height 64 and transparent.
 // Returns the width of the "2".
 int32_t FBDrawLogo(int32_t x, int32_t y);

@@ -49,6 +49,13 @@ int SysRename(const char* from, const char* to);
 int SysUnlink(const char* path);
 int SysChmod(const char* path, mode_t mode);
 
+// A folder's entries one by one, "." and ".." among them, in the file system's order.
+struct SysDir;
+SysDir* SysOpenDir(const char* path);
+// 1 and the next entry's name in *name (valid until the next call), 0 at the end, -1 on error.
+int SysReadDir(SysDir* dir, const char** name);
+int SysCloseDir(SysDir* dir);
+
 struct SysFsStatus {
   int64_t blockSize;  // f_bsize
   int64_t blocks;     // f_blocks

@@ -1,5 +1,6 @@
 // The receiver's backend: each function is the direct system or C-library call,
 // with a fallback of its own where a 2.4 kernel lacks the call the library makes.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -70,6 +71,19 @@ ssize_t SysReadlink(const char* path, char* buffer, size_t size) {
 int SysRename(const char* from, const char* to) { return rename(from, to); }
 int SysUnlink(const char* path) { return unlink(path); }
 int SysChmod(const char* path, mode_t mode) { return chmod(path, mode); }
+
+// A DIR* is all we hold, as for streams.
+SysDir* SysOpenDir(const char* path) { return reinterpret_cast<SysDir*>(opendir(path)); }
+
+int SysReadDir(SysDir* dir, const char** name) {
+  errno = 0;
+  dirent* entry = readdir(reinterpret_cast<DIR*>(dir));
+  if (entry == nullptr) return errno == 0 ? 0 : -1;
+  *name = entry->d_name;
+  return 1;
+}
+
+int SysCloseDir(SysDir* dir) { return closedir(reinterpret_cast<DIR*>(dir)); }
 
 // The kernel's own record for the statfs call, whose words are as wide as a
 // long; the C library's record is the statfs64 one.

@@ -320,6 +320,34 @@ int SysChmod(const char* path, mode_t mode) {
   return chmod(SimHostOf(resolved).c_str(), mode);
 }
 
+// Folders are read where the root and its mounts put them.
+struct SysDir {
+  DIR* dir;
+};
+
+SysDir* SysOpenDir(const char* path) {
+  if (SimIsAbsent(path)) return errno = ENOENT, nullptr;
+  std::string resolved;
+  if (!SimResolve(path, true, &resolved)) return errno = ELOOP, nullptr;
+  DIR* dir = opendir(SimHostOf(resolved).c_str());
+  if (dir == nullptr) return nullptr;
+  return new SysDir{dir};
+}
+
+int SysReadDir(SysDir* dir, const char** name) {
+  errno = 0;
+  dirent* entry = readdir(dir->dir);
+  if (entry == nullptr) return errno == 0 ? 0 : -1;
+  *name = entry->d_name;
+  return 1;
+}
+
+int SysCloseDir(SysDir* dir) {
+  int result = closedir(dir->dir);
+  delete dir;
+  return result;
+}
+
 // A mounted medium reports its size file's KiB; the root is the flash.
 int SysStatfs(const char* path, SysFsStatus* status) {
   if (SimIsAbsent(path)) return Fail(ENOENT);

@@ -66,6 +66,7 @@ TEST_F(TextTest, WidthIsTheSampledColumnsOfTheAdvances) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.height));
+    EXPECT_TRUE(FBCanDrawText(c.text));
     EXPECT_EQ(FBDrawText(10, 20, c.height, c.text, 2, 0), c.width);
     EXPECT_EQ(FBDrawText(30, 300, c.height, c.text, 7, 1), c.width);
     EXPECT_EQ(ChangedOutside(10, 20, 20 + c.width, 280 + c.height), 0);
@@ -79,8 +80,10 @@ TEST_F(TextTest, TextWithoutAGlyphIsRefusedWhole) {
                          "\x7f", "K\xC3\xB6nig", "\xff",       "ok\x01"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
+    EXPECT_FALSE(FBCanDrawText(text));
     EXPECT_EQ(FBDrawText(10, 20, 42, text, 2, 1), 0);
   }
+  EXPECT_FALSE(FBCanDrawText(nullptr));
   EXPECT_EQ(FBDrawText(10, 20, 42, nullptr, 2, 1), 0);
   EXPECT_EQ(Count(kUntouched), static_cast<int>(screen_.size()));
 }
@@ -145,12 +148,14 @@ TEST_F(TextTest, BackquoteDrawsWhatTheDoubleQuoteDraws) {
 TEST_F(TextTest, TextsOf1024BytesOrMoreAreRefused) {
   // At height 1 every character is one column, so the width counts the characters.
   const std::string fits(1023, 'i');
+  EXPECT_TRUE(FBCanDrawText(fits.c_str()));
   EXPECT_EQ(FBDrawText(0, 10, 1, fits.c_str(), 2, 3), 1023);
   EXPECT_EQ(Count(3), kXres);
   EXPECT_EQ(ChangedOutside(0, 10, kXres, 1), 0);
   std::fill(screen_.begin(), screen_.end(), kUntouched);
   for (size_t length : {1024u, 1025u, 5000u}) {
     const std::string tooLong(length, 'i');
+    EXPECT_FALSE(FBCanDrawText(tooLong.c_str())) << length;
     EXPECT_EQ(FBDrawText(0, 10, 1, tooLong.c_str(), 2, 3), 0) << length;
   }
   EXPECT_EQ(Count(kUntouched), static_cast<int>(screen_.size()));

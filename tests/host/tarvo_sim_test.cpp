@@ -16,15 +16,10 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/support/run_program.h"
 #include "tests/support/sim_root.h"
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // Runs tarvo-sim with args, each "{root}" and "{work}" replaced by those folders.
 Outcome RunSim(std::vector<std::string> args, const std::string& root, const std::string& work) {
@@ -37,27 +32,7 @@ Outcome RunSim(std::vector<std::string> args, const std::string& root, const std
     }
   }
   args.insert(args.begin(), TARVO_SIM);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string out = work + "/.out", err = work + "/.err";
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  Outcome run;
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = SimRoot::ReadHost(out);
-  run.err = SimRoot::ReadHost(err);
-  return run;
+  return RunProgram(args, work);
 }
 
 void CopyExample(const std::string& to) {

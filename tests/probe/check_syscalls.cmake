@@ -1,7 +1,8 @@
-# Runs PROBE (in SCRATCH) and TARVO -v under qemu-ppc -strace and fails when
-# either makes a system call that is neither in OLD_CALLS (Linux 2.4 on
-# 32-bit PowerPC) nor in NEWER_CALLS (the newer ones known to be safe there).
-# Both lists: "number name" lines, # comments.
+# Runs PROBE (in SCRATCH), TARVO -v and CHECK on the example receiver's media
+# (EXAMPLE; without --model, so it reads the model file too) under qemu-ppc
+# -strace and fails when one makes a system call that is neither in OLD_CALLS
+# (Linux 2.4 on 32-bit PowerPC) nor in NEWER_CALLS (the newer ones known to be
+# safe there). Both lists: "number name" lines, # comments.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,17 +26,24 @@ read_calls(${OLD_CALLS} old_names old_numbers)
 read_calls(${NEWER_CALLS} newer_names newer_numbers)
 
 set(failed "")
-foreach(run IN ITEMS probe version)
+foreach(run IN ITEMS probe version check)
   set(log ${SCRATCH}/${run}.strace)
   file(REMOVE ${log})
+  set(expected 0)
   if(run STREQUAL "probe")
     set(command ${PROBE} ${SCRATCH})
-  else()
+  elseif(run STREQUAL "version")
     set(command ${TARVO} -v)
+  else()
+    # No model file here: other models, whose /go the example images lack.
+    set(command ${CHECK} --json cf=${EXAMPLE}/dev/ide/host1/bus0/target0/lun0/disc
+                usb=${EXAMPLE}/dev/scsi/host0/bus0/target0/lun0/disc
+                hdd=${EXAMPLE}/dev/ide/host0/bus0/target0/lun0/disc)
+    set(expected 1)
   endif()
   execute_process(COMMAND qemu-ppc -strace -D ${log} ${command}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status EQUAL 0)
+  if(NOT status EQUAL expected)
     message(FATAL_ERROR "${command} under qemu-ppc: ${status}\n${output}")
   endif()
 

@@ -166,6 +166,40 @@ void ProbeReadlink() {
   SysUnlink(file);
 }
 
+void ProbeFolders() {
+  char folder[320], path[320];
+  Path(folder, "folder");
+  Check(mkdir(folder, 0755) == 0, "a folder to read");
+  const char* const files[] = {"folder/b", "folder/a"};
+  for (const char* name : files) SysClose(SysOpen(Path(path, name), O_WRONLY | O_CREAT, 0644));
+  SysDir* dir = SysOpenDir(folder);
+  Check(dir != nullptr, "opendir");
+  if (dir != nullptr) {
+    // ".", "..", "a" and "b", each once, in whatever order the file system keeps.
+    int seen[4] = {};
+    const char* names[4] = {".", "..", "a", "b"};
+    const char* name = nullptr;
+    int result;
+    int entries = 0;
+    while ((result = SysReadDir(dir, &name)) == 1) {
+      entries++;
+      for (int i = 0; i < 4; i++) seen[i] += strcmp(name, names[i]) == 0;
+    }
+    Check(
+        result == 0 && entries == 4 && seen[0] == 1 && seen[1] == 1 && seen[2] == 1 && seen[3] == 1,
+        "readdir gives every entry once, then the end");
+    Check(SysReadDir(dir, &name) == 0, "readdir after the end");
+    Check(SysCloseDir(dir) == 0, "closedir");
+  }
+  errno = 0;
+  Check(SysOpenDir(Path(path, "folder/missing")) == nullptr && errno == ENOENT,
+        "opendir of a missing path");
+  errno = 0;
+  Check(SysOpenDir(Path(path, "folder/a")) == nullptr && errno == ENOTDIR, "opendir of a file");
+  for (const char* name : files) SysUnlink(Path(path, name));
+  rmdir(folder);
+}
+
 void ProbeStatfs() {
   SysFsStatus normal, old;
   Check(SysStatfs(gProbe.dir, &normal) == 0 && normal.blockSize > 0 && normal.blocks > 0, "statfs");
@@ -370,6 +404,7 @@ int main(int argc, char** argv) {
   ProbeClosedStandardInput();
   ProbeFiles();
   ProbeReadlink();
+  ProbeFolders();
   ProbeStatfs();
   ProbeMemory();
   ProbeShell();

@@ -1,0 +1,28 @@
+// tarvo-check, the media doctor: what the receiver will do with every entry of
+// the media's tarvo folders, decided by the receiver's own listing rules,
+// pre-flight and boot-picture choice. It only reads.
+#pragma once
+
+// One medium's tarvo folder as ls -1 lists it.
+struct CheckedMedium {
+  const char* medium;        // "cf", "usb", "hdd" or "nfs"
+  int found;                 // the tarvo folder is there
+  const char* const* names;  // its entries in byte order, without those beginning with "."
+  int count;
+};
+
+// Writes the menu's first frame for these media (in menu order) as a PNG file;
+// false when it could not, having said why on standard error.
+using CheckPreview = bool (*)(int boxModel, const CheckedMedium* media, int mediaCount,
+                              const char* pngPath);
+
+// What a build of tarvo-check brings besides the checks.
+struct CheckBuild {
+  const char* version;
+  CheckPreview preview;  // null in a build that draws no preview
+};
+
+// The program's entry. Returns 0 when every entry is listed and can start, 1 when
+// at least one has a problem, 2 on bad usage or when the media or the preview
+// cannot be read or written.
+int TarvoCheckMain(int argc, char** argv, const CheckBuild& build);

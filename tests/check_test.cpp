@@ -1,0 +1,485 @@
+// tarvo-check on the simulated receiver: media layouts through its JSON
+// report, the model it takes, its exit statuses and table, and the receiver's
+// own menu agreeing with it.
+#include "app/check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/boot_entries.h"
+#include "tests/support/json.h"
+#include "tests/support/sim_machine.h"
+#include "tests/support/test_image.h"
+
+namespace {
+
+// One entry of the report. index 0: not listed.
+struct Entry {
+  std::string medium;
+  std::string name;
+  int index;
+  bool startable;
+  std::string picture;  // "": none
+  std::vector<std::string> problems;
+  std::vector<std::string> warnings;
+  bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* os) {
+  *os << "{" << e.medium << " \"" << testing::PrintToString(e.name) << "\" " << e.index << " "
+      << (e.startable ? "starts" : "cannot start") << " picture \"" << e.picture << "\"";
+  for (const std::string& p : e.problems) *os << " problem \"" << p << "\"";
+  for (const std::string& w : e.warnings) *os << " warning \"" << w << "\"";
+  *os << "}";
+}
+
+std::vector<std::string> Texts(const Json& list) {
+  EXPECT_EQ(list.kind, Json::kArray);
+  std::vector<std::string> texts;
+  for (const Json& item : list.items) {
+    EXPECT_EQ(item.kind, Json::kString);
+    texts.push_back(item.text);
+  }
+  return texts;
+}
+
+// The report's entries; every field must have its kind, and "listed" must agree with "index".
+std::vector<Entry> Entries(const Json& report) {
+  std::vector<Entry> entries;
+  EXPECT_EQ(report["entries"].kind, Json::kArray);
+  int withProblems = 0;
+  for (const Json& e : report["entries"].items) {
+    EXPECT_EQ(e.members.size(), 8u);
+    EXPECT_EQ(e["listed"].kind, Json::kBool);
+    EXPECT_EQ(e["startable"].kind, Json::kBool);
+    bool listed = e["listed"].boolean;
+    EXPECT_EQ(e["index"].kind, listed ? Json::kNumber : Json::kNull);
+    EXPECT_TRUE(e["picture"].kind == Json::kString || e["picture"].kind == Json::kNull);
+    Entry entry = {
+        e["medium"].text,       e["name"].text,    listed ? static_cast<int>(e["index"].number) : 0,
+        e["startable"].boolean, e["picture"].text, Texts(e["problems"]),
+        Texts(e["warnings"])};
+    if (listed) {
+      EXPECT_GT(entry.index, 0);
+    }
+    withProblems += !entry.problems.empty();
+    entries.push_back(entry);
+  }
+  EXPECT_EQ(report["problems"].kind, Json::kNumber);
+  EXPECT_EQ(report["problems"].number, withProblems);
+  return entries;
+}
+
+Entry Starts(const std::string& medium, const std::string& name, int index,
+             const std::string& picture = "", std::vector<std::string> warnings = {}) {
+  return {medium, name, index, true, picture, {}, warnings};
+}
+
+Entry CannotStart(const std::string& medium, const std::string& name, int index,
+                  const std::string& reason, std::vector<std::string> warnings = {}) {
+  return {medium, name, index, false, "", {"cannot start: " + reason}, warnings};
+}
+
+const char kMissingInit[] = "/sbin/init is missing inside the image";
+const char kBootLogo[] = "/boot/bootlogo.mvi";
+const char kBild[] = "/root/platform/kernel/bild";
+const std::string kStill = std::string("\x00\x00\x01\xb3\x16\x01\x20\x13", 8) + "still frame";
+
+struct CheckRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void Fifo(const SimRoot& root, const std::string& path) {
+  root.MakeDir(path.substr(0, path.rfind('/')));
+  ASSERT_EQ(mkfifo(root.Host(path).c_str(), 0644), 0);
+}
+
+class CheckTest : public SimMachineTest {
+ protected:
+  CheckRun Check(std::vector<std::string> args) { return Check(root_, args); }
+  CheckRun Check(const SimRoot& root, std::vector<std::string> args,
+                 const CheckBuild& build = {"1.9", nullptr}) {
+    Start(root.Options());
+    args.insert(args.begin(), "tarvo-check");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = TarvoCheckMain(static_cast<int>(args.size()), argv.data(), build);
+    CheckRun run = {status, testing::internal::GetCapturedStdout(),
+                    testing::internal::GetCapturedStderr()};
+    Stop();
+    return run;
+  }
+
+  // The JSON report of a run, which must be one valid document.
+  Json Report(const CheckRun& run) {
+    Json report;
+    std::string error;
+    EXPECT_TRUE(ParseJson(run.out, &report, &error)) << error << "\n" << run.out;
+    return report;
+  }
+};
+
+// Pictures of every kind, each in an image that starts on every model.
+void LayOutPictures(const SimRoot& root) {
+  const std::string tarvo = "/stick/tarvo/";
+  for (const char* name :
+       {"p-bild", "p-bootlogo", "p-empty", "p-fifo", "p-huge", "p-none", "p-odd", "p-short"}) {
+    LayOutStartableImage(root, tarvo + name);
+  }
+  WriteFile(root, tarvo + "p-bild" + kBild, kStill, 0644);
+  WriteFile(root, tarvo + "p-bootlogo" + kBootLogo, kStill, 0644);
+  WriteFile(root, tarvo + "p-bootlogo" + kBild, "no picture", 0644);
+  WriteFile(root, tarvo + "p-empty" + kBootLogo, "", 0644);
+  Fifo(root, tarvo + "p-fifo" + kBootLogo);
+  WriteFile(root, tarvo + "p-fifo" + kBild, kStill, 0644);
+  WriteFile(root, tarvo + "p-huge" + kBootLogo, kStill, 0644);
+  ASSERT_EQ(truncate(root.Host(tarvo + "p-huge" + kBootLogo).c_str(), (4 << 20) + 1), 0);
+  WriteFile(root, tarvo + "p-huge" + kBild, kStill, 0644);
+  WriteFile(root, tarvo + "p-odd" + kBootLogo, "GIF89a", 0644);
+  WriteFile(root, tarvo + "p-short" + kBootLogo, std::string("\x00\x00", 2), 0644);
+}
+
+TEST_F(CheckTest, MediaLayouts) {
+  const std::string notMpeg = " does not begin with an MPEG sequence header (00 00 01 B3)";
+  const std::string dynamic = ElfProgram({32, true, "/lib/ld.so.1"});
+  const std::string a27(27, 'a'), b28(28, 'b');
+  const std::string fontCannot = "the menu's font cannot draw this name: its row stays empty";
+  const std::string splitX =
+      "a line of the name \"x\\x0a.\\x0a..\", which ls splits at its line feeds";
+  const std::string splitY = "a line of the name \"y\\x0a\", which ls splits at its line feeds";
+  const std::string dots = "not listed: \".\" and \"..\" are never image names";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void(const SimRoot&)> layOut;
+    std::vector<Entry> expected;
+    std::string err;  // a part of standard error; "": none at all
+  };
+  const std::vector<Case> cases = {
+      {"pictures on the DM7020: boot/bootlogo.mvi first, odd ones warned about",
+       {"--model", "dm7020", "usb=/stick"},
+       LayOutPictures,
+       {Starts("usb", "p-bild", 1, kBild), Starts("usb", "p-bootlogo", 2, kBootLogo),
+        Starts("usb", "p-empty", 3, kBootLogo, {"picture /boot/bootlogo.mvi is empty"}),
+        Starts("usb", "p-fifo", 4, "",
+               {"picture /boot/bootlogo.mvi is not a regular file: no picture plays"}),
+        Starts("usb", "p-huge", 5, "",
+               {"picture /boot/bootlogo.mvi is larger than 4 MiB: no picture plays"}),
+        Starts("usb", "p-none", 6),
+        Starts("usb", "p-odd", 7, kBootLogo, {"picture " + std::string(kBootLogo) + notMpeg}),
+        Starts("usb", "p-short", 8, kBootLogo, {"picture " + std::string(kBootLogo) + notMpeg})},
+       ""},
+      {"pictures on other models: only root/platform/kernel/bild",
+       {"--model", "other", "usb=/stick"},
+       LayOutPictures,
+       {Starts("usb", "p-bild", 1, kBild),
+        Starts("usb", "p-bootlogo", 2, kBild, {"picture " + std::string(kBild) + notMpeg}),
+        Starts("usb", "p-empty", 3), Starts("usb", "p-fifo", 4, kBild),
+        Starts("usb", "p-huge", 5, kBild), Starts("usb", "p-none", 6), Starts("usb", "p-odd", 7),
+        Starts("usb", "p-short", 8)},
+       ""},
+      {"the pre-flight's verdicts; an image that cannot start plays no picture",
+       {"--model", "dm7020", "hdd=/disk"},
+       [&](const SimRoot& root) {
+         root.MakeDir("/disk/tarvo/no-launcher/bin");
+         root.Link("/disk/tarvo/dangling/sbin/init", "/bin/busybox");
+         WriteFile(root, "/disk/tarvo/dangling/boot/bootlogo.mvi", kStill, 0644);
+         root.Link("/disk/tarvo/loop/sbin/init", "init2");
+         root.Link("/disk/tarvo/loop/sbin/init2", "/sbin/init");
+         WriteFile(root, "/disk/tarvo/no-loader/sbin/init", dynamic, 0755);
+         WriteFile(root, "/disk/tarvo/with-loader/sbin/init", dynamic, 0755);
+         WriteFile(root, "/disk/tarvo/with-loader/lib/ld.so.1", ElfProgram(), 0755);
+       },
+       {CannotStart("hdd", "dangling", 1, "/sbin/init -> /bin/busybox is missing inside the image"),
+        CannotStart("hdd", "loop", 2, "/sbin/init leads through too many links"),
+        CannotStart("hdd", "no-launcher", 3, kMissingInit),
+        CannotStart("hdd", "no-loader", 4,
+                    "/sbin/init needs the loader /lib/ld.so.1, which is missing inside the image"),
+        Starts("hdd", "with-loader", 5)},
+       ""},
+      {"names as the listing rules take them, a file among the folders",
+       {"--model", "dm7020", "usb=/stick"},
+       [&](const SimRoot& root) {
+         for (const std::string& name :
+              {a27, b28, std::string("tab\there"), std::string("caf\xc3\xa9"),
+               std::string("under_score"), std::string(".hidden"), std::string("q\"uote\\back")}) {
+           LayOutStartableImage(root, "/stick/tarvo/" + name);
+         }
+         root.Write("/stick/tarvo/notes.txt", "a file\n");
+         root.MakeDir("/stick/tarvo/x\n.\n..");
+         root.MakeDir("/stick/tarvo/y\n");
+       },
+       {Starts("usb", a27, 1),
+        {"usb", b28, 0, true, "", {"not listed: longer than 27 characters"}, {}},
+        Starts("usb", "caf\xc3\xa9", 2, "", {fontCannot}),
+        CannotStart("usb", "notes.txt", 3, "/stick/tarvo/notes.txt is not a folder"),
+        Starts("usb", "q\"uote\\back", 4, "", {fontCannot}),
+        {"usb", "tab\there", 0, true, "", {"not listed: holds a control byte"}, {}},
+        Starts("usb", "under_score", 5, "", {fontCannot}),
+        CannotStart("usb", "x", 6, "/stick/tarvo/x is missing", {splitX}),
+        {"usb", ".", 0, false, "", {dots}, {splitX}},
+        {"usb", "..", 0, false, "", {dots}, {splitX}},
+        CannotStart("usb", "y", 7, "/stick/tarvo/y is missing", {splitY}),
+        {"usb", "", 0, false, "", {"not listed: an empty line"}, {splitY}}},
+       ""},
+      {"media in the menu's order whatever their order on the command line",
+       {"--model", "other", "nfs=/share", "hdd=/disk", "usb=/stick", "cf=/card"},
+       [](const SimRoot& root) {
+         LayOutStartableImage(root, "/card/tarvo/zeta");
+         LayOutStartableImage(root, "/stick/tarvo/alpha");
+         LayOutStartableImage(root, "/disk/tarvo/mid");
+         LayOutStartableImage(root, "/share/tarvo/beta");
+       },
+       {Starts("cf", "zeta", 1), Starts("usb", "alpha", 2), Starts("hdd", "mid", 3),
+        Starts("nfs", "beta", 4)},
+       ""},
+      {"a medium without a tarvo folder lists nothing, and says so",
+       {"--model", "other", "usb=/stick", "hdd=/disk"},
+       [](const SimRoot& root) {
+         root.MakeDir("/stick/Tarvo/img");
+         LayOutStartableImage(root, "/disk/tarvo/img");
+       },
+       {Starts("hdd", "img", 1)},
+       "tarvo-check: no folder /stick/tarvo: the receiver finds no image there\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRoot root;
+    c.layOut(root);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--json");
+    CheckRun run = Check(root, args);
+    std::vector<Entry> entries = Entries(Report(run));
+    EXPECT_EQ(entries, c.expected);
+    bool problems = false;
+    for (const Entry& e : c.expected) problems = problems || !e.problems.empty();
+    EXPECT_EQ(run.status, problems ? 1 : 0);
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
+}
+
+TEST_F(CheckTest, At98ImagesOverSeveralMediaTheRestIsNotListed) {
+  std::vector<Entry> expected;
+  int listed = 0;
+  for (const auto& [medium, dir, count] :
+       {std::tuple{"cf", "/card", 60}, std::tuple{"usb", "/stick", 60},
+        std::tuple{"hdd", "/disk", 5}}) {
+    for (int i = 0; i < count; i++) {
+      std::string name = medium[0] + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      root_.MakeDir(dir + ("/tarvo/" + name));
+      Entry e = CannotStart(medium, name, listed < 98 ? ++listed : 0, kMissingInit);
+      if (e.index == 0) e.problems.insert(e.problems.begin(), "not listed: past the 98th image");
+      expected.push_back(e);
+    }
+  }
+  CheckRun run = Check({"--json", "--model", "dm7020", "hdd=/disk", "usb=/stick", "cf=/card"});
+  EXPECT_EQ(Entries(Report(run)), expected);
+  EXPECT_EQ(run.status, 1);
+}
+
+// The model file is read as the receiver reads it; --model overrides it.
+TEST_F(CheckTest, TheModelComesFromTheModelFileUnlessGiven) {
+  struct Case {
+    const char* modelLine;  // null: no model file
+    std::vector<std::string> args;
+    const char* model;
+  };
+  const Case cases[] = {
+      {"type=DM7020\n", {}, "dm7020"},
+      {"type=other-box\n", {}, "other"},
+      {nullptr, {}, "other"},
+      {"", {}, "other"},
+      // Only the first 19 characters count.
+      {"0123456789abcdefghiDM7020\n", {}, "other"},
+      {"0123456789abcDM7020\n", {}, "dm7020"},
+      {"type=DM7020\n", {"--model", "other"}, "other"},
+      {"type=other-box\n", {"--model=dm7020"}, "dm7020"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modelLine != nullptr ? c.modelLine : "no model file");
+    SimRoot root;
+    if (c.modelLine != nullptr) root.Write("/proc/bus/dreambox", c.modelLine);
+    // Starts only where /sbin/init is the launcher.
+    WriteFile(root, "/stick/tarvo/img/sbin/init", ElfProgram(), 0755);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--json", "usb=/stick"});
+    Json report = Report(Check(root, args));
+    EXPECT_EQ(report["model"].text, c.model);
+    bool dm7020 = std::string(c.model) == "dm7020";
+    EXPECT_EQ(Entries(report),
+              std::vector<Entry>{
+                  dm7020 ? Starts("usb", "img", 1)
+                         : CannotStart("usb", "img", 1, "/go is missing inside the image")});
+  }
+}
+
+TEST_F(CheckTest, ExitStatusesAndUsage) {
+  LayOutStartableImage(root_, "/stick/tarvo/img");
+  root_.MakeDir("/disk/tarvo/empty-folder");
+  root_.Link("/loop/tarvo", "/loop/tarvo");
+  const std::string usage =
+      "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png] [MEDIUM=DIR ...]";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {{"usb=/stick"}, 0, ""},
+      {{"--", "usb=/stick"}, 0, ""},
+      {{"usb=/stick", "hdd=/disk"}, 1, ""},
+      {{"--bogus"}, 2, "tarvo-check: unknown option '--bogus'"},
+      {{"-"}, 2, "tarvo-check: unknown option '-'"},
+      {{"tape=/stick"},
+       2,
+       "tarvo-check: unknown medium in 'tape=/stick': accepts cf, usb, hdd or nfs"},
+      {{"/stick"}, 2, "tarvo-check: '/stick' is no MEDIUM=DIR"},
+      {{"usb=/stick", "usb=/stick"}, 2, "tarvo-check: medium 'usb' named twice"},
+      {{"usb="}, 2, "tarvo-check: 'usb=' names no folder"},
+      {{"usb=/missing"}, 2, "tarvo-check: 'usb=/missing': no such folder"},
+      {{"usb=/stick/tarvo/img/sbin/init"},
+       2,
+       "tarvo-check: 'usb=/stick/tarvo/img/sbin/init': not a folder"},
+      {{"usb=/" + std::string(513, 'd')},
+       2,
+       "tarvo-check: the folder of 'usb' is longer than 512 bytes"},
+      {{"--model", "dm7021"}, 2, "tarvo-check: --model 'dm7021': accepts dm7020 or other"},
+      {{"--model"}, 2, "tarvo-check: option '--model' needs a value"},
+      {{"--preview", "menu.png"},
+       2,
+       "tarvo-check: --preview: this build draws no preview; the PC build of tarvo-check does"},
+      {{"usb=/stick", "hdd=/loop"},
+       2,
+       "tarvo-check: /loop/tarvo: Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CheckRun run = Check(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(run.out, "");
+      if (run.err.find("Too many levels") == std::string::npos) {
+        EXPECT_NE(run.err.find("\n" + usage + "\n"), std::string::npos) << run.err;
+      }
+    }
+  }
+  CheckRun help = Check({"--json", "--help", "--bogus"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, usage.size() + 1), usage + "\n");
+  EXPECT_EQ(help.err, "");
+  CheckRun version = Check({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tarvo-check 1.9\n");
+}
+
+// Without MEDIUM arguments: the receiver's own mount points, those that are there.
+TEST_F(CheckTest, WithoutMediaTheReceiversMountPoints) {
+  root_.Write("/proc/bus/dreambox", "type=DM7020\n");
+  LayOutStartableImage(root_, "/mnt/usb/tarvo/usb-image");
+  root_.MakeDir("/hdd/tarvo/hdd-folder");
+  root_.MakeDir("/mnt/nfs");
+  CheckRun run = Check({"--json"});
+  EXPECT_EQ(Entries(Report(run)),
+            (std::vector<Entry>{Starts("usb", "usb-image", 1),
+                                CannotStart("hdd", "hdd-folder", 2, kMissingInit)}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "") << "missing mount points or tarvo folders are no news on a receiver";
+}
+
+TEST_F(CheckTest, TheTableAlignsItsColumnsAndSumsUp) {
+  LayOutStartableImage(root_, "/stick/tarvo/a");
+  WriteFile(root_, "/stick/tarvo/a/root/platform/kernel/bild", "odd", 0644);
+  LayOutStartableImage(root_, "/stick/tarvo/a-much-longer\tname");
+  root_.MakeDir("/stick/tarvo/broken");
+  CheckRun run = Check({"--model", "other", "usb=/stick"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(run.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  const std::vector<std::string> expected = {
+      "MEDIUM  MENU  NAME                   START  PICTURE                     NOTES",
+      "usb     1     a                      yes    /root/platform/kernel/bild  warning: picture "
+      "/root/platform/kernel/bild does not begin with an MPEG sequence header (00 00 01 B3)",
+      "usb     -     a-much-longer\\x09name  yes    -                           not listed: holds "
+      "a "
+      "control byte",
+      "usb     2     broken                 no     -                           cannot start: /go "
+      "is "
+      "missing inside the image",
+      "3 entries, 2 listed, 2 with problems, 1 with warnings"};
+  EXPECT_EQ(lines, expected);
+}
+
+// For the same media, the menu discovery fills on the simulated receiver lists
+// exactly the report's listed entries, in the same order and on the same media.
+TEST_F(CheckTest, TheReceiversMenuListsWhatTheReportLists) {
+  const char* const cf = "/dev/ide/host1/bus0/target0/lun0/disc";
+  const char* const usb = "/dev/scsi/host0/bus0/target0/lun0/disc";
+  const char* const hdd = "/dev/ide/host0/bus0/target0/lun0/disc";
+  const char* const nfs = "/net/10.0.0.1/images";
+  root_.Write("/proc/bus/dreambox", "type=DM7020\n");
+  root_.Write("/usr/bin/tarvo.cfg",
+              "1.9\nFlashImage\nFlashImage\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n");
+  for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root_.MakeDir(dir);
+  const std::vector<std::string> odd = {std::string(27, 'k'),
+                                        std::string(28, 'l'),
+                                        "tab\tname",
+                                        "caf\xc3\xa9",
+                                        "x\n.\n..",
+                                        "y\n\nz",
+                                        ".hidden",
+                                        "under_score",
+                                        "with space",
+                                        "-dash",
+                                        "Upper",
+                                        "lower",
+                                        "Z"};
+  for (const std::string& name : odd) root_.MakeDir(std::string(usb) + "/tarvo/" + name);
+  root_.Write(std::string(usb) + "/tarvo/a-file", "");
+  for (int i = 0; i < 50; i++) {
+    root_.MakeDir(std::string(cf) + "/tarvo/card-" + std::to_string(i));
+    root_.MakeDir(std::string(hdd) + "/tarvo/disk-" + std::to_string(i));
+  }
+  root_.MakeDir(std::string(nfs) + "/tarvo/share-1");
+
+  // The time-out boots the flash firmware; the table stays as discovery filled it.
+  ASSERT_EQ(RunTarvo(root_.Options()), 0);
+  std::vector<std::pair<std::string, std::string>> menu;
+  const char* const media[] = {"flash", "cf", "usb", "hdd", "nfs"};
+  for (int i = 1; i <= bootEntries.lastIndex; i++) {
+    menu.emplace_back(media[static_cast<int>(BootSourceOf(i))], bootEntries.entries[i]);
+  }
+  ASSERT_EQ(bootEntries.lastIndex, 98);
+
+  CheckRun run = Check({"--json", std::string("nfs=") + nfs, std::string("hdd=") + hdd,
+                        std::string("usb=") + usb, std::string("cf=") + cf});
+  std::vector<std::pair<std::string, std::string>> report;
+  for (const Entry& e : Entries(Report(run))) {
+    if (e.index == 0) continue;
+    EXPECT_EQ(e.index, static_cast<int>(report.size()) + 1);
+    report.emplace_back(e.medium, e.name);
+  }
+  EXPECT_EQ(report, menu);
+}
+
+}  // namespace

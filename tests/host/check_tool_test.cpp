@@ -1,0 +1,184 @@
+// tarvo-check as a user runs it on a PC: its exit statuses and streams, and
+// --preview giving, pixel for pixel, the menu tarvo-sim shoots for a receiver
+// with the same media, while the media stay as they were.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/json.h"
+#include "tests/support/run_program.h"
+#include "tests/support/sim_root.h"
+#include "tests/support/test_image.h"
+
+namespace {
+
+Outcome RunCheck(std::vector<std::string> args, const std::string& work) {
+  args.insert(args.begin(), TARVO_CHECK);
+  return RunProgram(args, work);
+}
+
+// RGBA pixels of a PNG file; empty when it cannot be read.
+std::vector<uint8_t> ReadPng(const std::string& path) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  EXPECT_EQ(image.width, 720u);
+  EXPECT_EQ(image.height, 576u);
+  return pixels;
+}
+
+// Every path below dir with its kind, size and time of change.
+std::string Tree(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::ostringstream tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    struct stat st;
+    lstat(e.path().c_str(), &st);
+    tree << e.path().string() << " " << st.st_mode << " " << st.st_size << " " << st.st_mtim.tv_sec
+         << "." << st.st_mtim.tv_nsec << "\n";
+  }
+  return tree.str();
+}
+
+// The shot tarvo-sim took first once discovery had ended: the menu's first frame.
+std::string MenuShot(const std::string& log) {
+  std::istringstream lines(log);
+  bool discovered = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::string event = line.substr(line.find(' ') + 1);
+    discovered = discovered || event == "sh rm -f /tmp/rc*";
+    if (discovered && event.rfind("shot ", 0) == 0) return event.substr(5);
+  }
+  return "";
+}
+
+TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
+  struct Medium {
+    const char* medium;
+    const char* folder;  // the medium's folder in the receiver
+    std::vector<std::string> names;
+  };
+  struct Case {
+    const char* what;
+    const char* model;
+    const char* modelLine;
+    const char* config;  // path, then its text
+    const char* configText;
+    std::vector<Medium> media;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a DM7020 with all four media, odd names and more rows than the screen shows",
+       "dm7020",
+       "type=DM7020\n",
+       "/usr/bin/tarvo.cfg",
+       "1.9\nFlashImage\nFlashImage\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n",
+       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"card-a", "card_b"}},
+        {"usb",
+         "/dev/scsi/host0/bus0/target0/lun0/disc",
+         {"Upper", "a-name-longer-than-27-chars-x", "stick\nline", ".hidden"}},
+        {"hdd", "/dev/ide/host0/bus0/target0/lun0/disc", {"disk-1", "disk-2", "disk-3"}},
+        {"nfs", "/net/10.0.0.1/images", {"share-1"}}},
+       1},
+      {"another model without NFS, its hard disk the second IDE target",
+       "other",
+       "type=\n",
+       "/var/tuxbox/plugins/tarvo.cfg",
+       "1.9\nFlashImage\nFlashImage\nyes\nyes\nno\nno\nno\n",
+       {{"cf", "/dev/ide/host0/bus0/target0/lun0/disc", {"card"}},
+        {"usb", "/dev/scsi/host0/bus0/target0/lun0/disc", {"stick"}},
+        {"hdd", "/dev/ide/host0/bus0/target1/lun0/disc", {"disk"}}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRoot root, work;
+    root.Write("/proc/bus/dreambox", c.modelLine);
+    root.Write("/proc/sys/kernel/osrelease", "\n");
+    root.Write(c.config, c.configText);
+    for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root.MakeDir(dir);
+    std::vector<std::string> args = {"--model", c.model, "--preview", work.Dir() + "/menu.png"};
+    for (const Medium& m : c.media) {
+      for (const std::string& name : m.names) {
+        LayOutStartableImage(root, std::string(m.folder) + "/tarvo/" + name);
+      }
+      args.push_back(std::string(m.medium) + "=" + root.Host(m.folder));
+    }
+
+    Outcome sim = RunProgram({TARVO_SIM, "--root", root.Dir(), "--shots", work.Dir() + "/shots",
+                              "--log", work.Dir() + "/log"},
+                             work.Dir());
+    ASSERT_EQ(sim.status, 0) << sim.err;
+    std::string shot = MenuShot(work.Read("/log"));
+    ASSERT_NE(shot, "");
+    std::vector<uint8_t> menu = ReadPng(work.Host("/shots/" + shot));
+
+    std::string before = Tree(root.Dir());
+    Outcome check = RunCheck(args, work.Dir());
+    EXPECT_EQ(check.status, c.status) << check.err << check.out;
+    EXPECT_EQ(check.err, "");
+    std::vector<uint8_t> preview = ReadPng(work.Host("/menu.png"));
+    ASSERT_FALSE(menu.empty());
+    EXPECT_TRUE(preview == menu) << "the preview differs from " << work.Host("/shots/" + shot);
+    EXPECT_EQ(Tree(root.Dir()), before) << "tarvo-check only reads";
+  }
+}
+
+TEST(TarvoCheckTool, ExitStatusesAndStreams) {
+  SimRoot media, work;
+  LayOutStartableImage(media, "/good/tarvo/img");
+  LayOutStartableImage(media, "/mixed/tarvo/img");
+  media.MakeDir("/mixed/tarvo/empty");
+  const std::string good = "usb=" + media.Host("/good");
+  const std::string mixed = "hdd=" + media.Host("/mixed");
+  const std::string missing = work.Dir() + "/missing/menu.png";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // how standard output begins
+    std::string err;  // how standard error begins
+  };
+  const Case cases[] = {
+      {{good}, 0, "MEDIUM  MENU  NAME  START  PICTURE", ""},
+      {{"--json", good, mixed}, 1, "{\"model\": \"other\", \"entries\": [", ""},
+      {{"--frobnicate"}, 2, "", "tarvo-check: unknown option '--frobnicate'\nUsage: tarvo-check "},
+      {{"--json", "--preview", missing, good},
+       2,
+       "{\"model\": \"other\", \"entries\": [",
+       "tarvo-check: --preview: " + missing + ": "},
+      {{"--help"},
+       0,
+       "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png]",
+       ""},
+      {{"--version"}, 0, "tarvo-check 1.9\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Outcome run = RunCheck(c.args, work.Dir());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    if (c.out[0] == '{') {
+      Json report;
+      std::string error;
+      EXPECT_TRUE(ParseJson(run.out, &report, &error)) << error;
+    }
+  }
+}
+
+}  // namespace
