@@ -51,6 +51,8 @@ void NameFlashEntry() {
   if (file != nullptr) {
     if (!ReadTextLine(file, version, sizeof version)) version[0] = 0;
     StripControl(version);
+    // Deliberate, not a test left behind: under kernel 2.4.20 the hand-off leaves the
+    // decoder alone and shows no boot picture, whatever the configuration says.
     if (strcmp(version, "2.4.20") == 0) skipPicture = 1;
   }
   const char* model = strlen(modelLine) >= kModelPrefixLength ? modelLine + kModelPrefixLength : "";

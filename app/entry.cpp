@@ -40,6 +40,9 @@ int TarvoMain(int argc, char** argv) {
   const char* name = selected > 0 ? bootEntries.entries[selected] : "FlashImage";
   CopyField(bootSettings.imageName, sizeof bootSettings.imageName - 1, name);
   StripControl(bootSettings.imageName);
+  // The programme guide's cache on the hard disk was written by whichever system
+  // ran last; the next one, flash firmware included, starts without it rather
+  // than read another firmware's cache.
   SysShell("rm -f /hdd/epg.dat*");
   ConfigSave(configPath);
 

@@ -43,6 +43,8 @@ bool ComposeScript(const Medium& medium, const char* name, char* script, size_t 
   if (!ShellQuote(name, quotedName, sizeof quotedName)) return false;
   char root[kRootSize + kQuotedNameSize];
   snprintf(root, sizeof root, "%s%s", medium.folder, quotedName);
+  // ":  unt" is the shell's null command on purpose, not a broken umount: the
+  // other media stay mounted for the image, and the line still names them.
   int length;
   if (BoxModel == 1) {
     length = snprintf(script, size,
