@@ -16,14 +16,12 @@
 #include "input/keys.h"
 #include "input/wait_key.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
 
 constexpr int kScreenWidth = 720;
 constexpr int kScreenHeight = 576;
-constexpr int kBlack = 1;
-constexpr int kLightGrey = 2;
-constexpr int kRed = 3;
 // The model line's first five characters are a prefix the label leaves out.
 constexpr size_t kModelPrefixLength = 5;
 // A card larger than this in the CompactFlash slot is really a hard disk.
@@ -94,7 +92,8 @@ bool NfsWanted() {
 
 void SearchNfs() {
   const BootSettings& s = bootSettings;
-  FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kLightGrey, 0);
+  FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kPaletteLightGrey,
+             kPaletteTransparent);
 
   char address[QuotedSize(sizeof s.boxAddress)];
   char server[QuotedSize(sizeof s.nfsServer)];
@@ -119,11 +118,12 @@ void SearchNfs() {
   bootEntries.nfsFound =
       ListMedium("[ -d /mnt/nfs/tarvo ] && ls -1 /mnt/nfs/tarvo > /tmp/rc2", "/tmp/rc2");
   if (!bootEntries.nfsFound) {
-    FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
-    FBDrawText(kMessageX, kMessageY, kMessageHeight, "NFS not found.", kRed, 0);
+    FBFillRect(0, 0, kScreenWidth, kScreenHeight, kPaletteBlack);
+    FBDrawText(kMessageX, kMessageY, kMessageHeight, "NFS not found.", kPaletteRed,
+               kPaletteTransparent);
     WaitKey(kNfsNotFoundTicks, RC_RED);
   }
-  FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
+  FBFillRect(0, 0, kScreenWidth, kScreenHeight, kPaletteBlack);
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ int32_t ReadListing(const char* listingPath) {
 
 int Discover() {
   if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return 0;
-  FBSetColor(0, 0, 0, 0);
+  FBSetColor(kPaletteTransparent, 0, 0, 0);
   BootEntryTable& t = bootEntries;
   NameFlashEntry();
 

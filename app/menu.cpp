@@ -14,13 +14,10 @@
 #include "input/keys.h"
 #include "input/wait_key.h"
 #include "resources/images.h"
+#include "resources/palette.h"
 
 namespace {
 
-constexpr int kClear = 0;
-constexpr int kBlack = 1;
-constexpr int kLightGrey = 2;
-constexpr int kRed = 3;
 constexpr int kBlue = 4;
 constexpr int kGreen = 5;
 constexpr int kScrollGrey = 128;
@@ -52,15 +49,15 @@ void DrawEntry(int row, int32_t index, int colour) {
   char name[kBootEntryNameLength + 1];
   memcpy(name, bootEntries.entries[index], sizeof name);
   StripControl(name);
-  FBDrawText(kTextX, RowTop(row) + 1, kTextHeight, name, colour, 0);
+  FBDrawText(kTextX, RowTop(row) + 1, kTextHeight, name, colour, kPaletteTransparent);
 }
 
 void DrawBar(int row) {
   int y = RowTop(row);
   FBFillRect(kBarX, y - 2, kBarWidth, 65, kGreen);
-  FBFillRect(kBarX, y - 4, kBarWidth, 2, kRed);
+  FBFillRect(kBarX, y - 4, kBarWidth, 2, kPaletteRed);
   FBPutImage(kBarX, y + 4, kBarCapWidth, kBarCapHeight, BarCapImage);
-  FBFillRect(kBarX, y + 63, kBarWidth, 2, kRed);
+  FBFillRect(kBarX, y + 63, kBarWidth, 2, kPaletteRed);
 }
 
 void DrawThumb(const MenuWindow& w) {
@@ -70,9 +67,9 @@ void DrawThumb(const MenuWindow& w) {
 // After a scroll: all six rows again, the highlighted one in its own colour.
 void RedrawRows(const MenuWindow& w) {
   for (int row = 0; row < kMenuRows; row++) {
-    DrawEntry(row, w.top + row, row == w.row ? kLightGrey : kBlue);
+    DrawEntry(row, w.top + row, row == w.row ? kPaletteLightGrey : kBlue);
   }
-  FBFillRect(kThumbX, kMenuThumbTop, kThumbWidth, kMenuTrackLength, kClear);
+  FBFillRect(kThumbX, kMenuThumbTop, kThumbWidth, kMenuTrackLength, kPaletteTransparent);
   DrawThumb(w);
 }
 
@@ -82,16 +79,16 @@ void DrawMediumLabel(int32_t index) {
     case BootSource::kFlash:
       break;
     case BootSource::kCf:
-      FBDrawText(66, kLabelY, kLabelTextHeight, "CF", kLightGrey, 0);
+      FBDrawText(66, kLabelY, kLabelTextHeight, "CF", kPaletteLightGrey, kPaletteTransparent);
       break;
     case BootSource::kUsb:
-      FBDrawText(60, kLabelY, kLabelTextHeight, "USB", kLightGrey, 0);
+      FBDrawText(60, kLabelY, kLabelTextHeight, "USB", kPaletteLightGrey, kPaletteTransparent);
       break;
     case BootSource::kHdd:
-      FBDrawText(60, kLabelY, kLabelTextHeight, "HDD", kLightGrey, 0);
+      FBDrawText(60, kLabelY, kLabelTextHeight, "HDD", kPaletteLightGrey, kPaletteTransparent);
       break;
     case BootSource::kNfs:
-      FBDrawText(60, kLabelY, kLabelTextHeight, "NFS", kLightGrey, 0);
+      FBDrawText(60, kLabelY, kLabelTextHeight, "NFS", kPaletteLightGrey, kPaletteTransparent);
       break;
   }
 }
@@ -111,19 +108,19 @@ void DrawFirstFrame(const MenuWindow& w, uint8_t* label) {
   int32_t visible = w.lastIndex < kMenuLastRow ? w.lastIndex : kMenuLastRow;
   for (int row = 0; row <= visible; row++) DrawEntry(row, w.top + row, kBlue);
   DrawBar(w.row);
-  DrawEntry(w.row, MenuWindowSelected(w), kLightGrey);
+  DrawEntry(w.row, MenuWindowSelected(w), kPaletteLightGrey);
   FBFrameRect(kTrackX, kTrackY, 20, 460, kScrollGrey);
   if (w.lastIndex > kMenuLastRow) DrawThumb(w);
-  FBFillRect(50, 491, 50, 3, kBlack);
+  FBFillRect(50, 491, 50, 3, kPaletteBlack);
   FBSaveRect(kLabelX, kLabelY, kLabelWidth, kLabelHeight, label);
 }
 
 // The bar leaves row from for the window's row, clearing from's band to the TV picture.
 void MoveBar(int32_t from, const MenuWindow& w) {
-  FBFillRect(kBarX, RowTop(from) - 4, kBarWidth, 73, kClear);
+  FBFillRect(kBarX, RowTop(from) - 4, kBarWidth, 73, kPaletteTransparent);
   DrawEntry(from, w.top + from, kBlue);
   DrawBar(w.row);
-  DrawEntry(w.row, MenuWindowSelected(w), kLightGrey);
+  DrawEntry(w.row, MenuWindowSelected(w), kPaletteLightGrey);
 }
 
 void ShowMediumLabel(const MenuWindow& w, const uint8_t* label) {
@@ -132,13 +129,13 @@ void ShowMediumLabel(const MenuWindow& w, const uint8_t* label) {
 }
 
 void ScrolledDown(const MenuWindow& w) {
-  FBFillRect(kBarX, 0, kBarWidth, 520, kClear);
+  FBFillRect(kBarX, 0, kBarWidth, 520, kPaletteTransparent);
   DrawBar(kMenuLastRow);
   RedrawRows(w);
 }
 
 void ScrolledUp(const MenuWindow& w) {
-  FBFillRect(kBarX, kFirstRowTop, kBarWidth, 520, kClear);
+  FBFillRect(kBarX, kFirstRowTop, kBarWidth, 520, kPaletteTransparent);
   DrawBar(0);
   RedrawRows(w);
 }

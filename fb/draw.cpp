@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fb/framebuffer.h"
+#include "resources/palette.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void SpriteRow(const uint8_t* source, int64_t x, int64_t y, int64_t from, int64_
   uint8_t* row = fbState.pixels + Offset(0, y);
   for (int64_t column = from; column < to; column++) {
     uint8_t value = source[(column - x) >> shift];
-    if (value != 0) row[column] = value;
+    if (value != kPaletteTransparent) row[column] = value;
   }
 }
 

@@ -7,12 +7,9 @@
 #include "fb/text.h"
 #include "input/rc.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
-
-constexpr int32_t kBlack = 1;
-constexpr int32_t kGrey = 2;
-constexpr int32_t kRed = 3;
 
 constexpr int32_t kPadX = 500;
 constexpr int32_t kPadY = 32;
@@ -38,23 +35,24 @@ static_assert(kMostPositions < kKeypadTextSize - 1,
               "the text, the space behind it and the terminator must fit");
 
 void DrawKeypad() {
-  FBFrameRect(kPadX, kPadY, kPadWidth, kPadHeight, kGrey);
-  FBFrameRect(kPadX + 1, kPadY + 1, kPadWidth, kPadHeight, kGrey);
+  FBFrameRect(kPadX, kPadY, kPadWidth, kPadHeight, kPaletteLightGrey);
+  FBFrameRect(kPadX + 1, kPadY + 1, kPadWidth, kPadHeight, kPaletteLightGrey);
   for (int32_t i = 0; i < kKeypadCellCount; i++) {
     const KeypadCell& cell = KeypadCells[i];
     const int32_t centre = kPadX + kCellSize * (i % 3) + kCellSize / 2;
     const int32_t row = i / 3;
-    FBDrawText(centre - cell.labelWidth / 2, 52 + kCellSize * row, kLabelHeight, cell.label, kRed,
-               0);
-    FBDrawText(centre - cell.groupWidth / 2, 37 + kCellSize * row, kGroupHeight, cell.group, kGrey,
-               0);
+    FBDrawText(centre - cell.labelWidth / 2, 52 + kCellSize * row, kLabelHeight, cell.label,
+               kPaletteRed, kPaletteTransparent);
+    FBDrawText(centre - cell.groupWidth / 2, 37 + kCellSize * row, kGroupHeight, cell.group,
+               kPaletteLightGrey, kPaletteTransparent);
     // The smallest letters read better a little bolder.
     if (i == 0) {
-      FBDrawText(centre - cell.groupWidth / 2 + 1, 38, kGroupHeight, cell.group, kGrey, 0);
+      FBDrawText(centre - cell.groupWidth / 2 + 1, 38, kGroupHeight, cell.group, kPaletteLightGrey,
+                 kPaletteTransparent);
     }
   }
-  for (int32_t y : kGridRows) FBHLine(kPadX, y, kPadWidth, kGrey);
-  for (int32_t x : kGridColumns) FBVLine(x, kPadY, kPadHeight, kGrey);
+  for (int32_t y : kGridRows) FBHLine(kPadX, y, kPadWidth, kPaletteLightGrey);
+  for (int32_t x : kGridColumns) FBVLine(x, kPadY, kPadHeight, kPaletteLightGrey);
 }
 
 int32_t CellOfKey(int32_t digit) { return digit == 0 ? 10 : digit - 1; }
@@ -84,7 +82,9 @@ struct Entry {
   int32_t lookup = 0;
   int32_t lastWidth = 0;
 
-  void Draw() { lastWidth = FBDrawText(x, y, kTextHeight, keypadText, kGrey, kBlack); }
+  void Draw() {
+    lastWidth = FBDrawText(x, y, kTextHeight, keypadText, kPaletteLightGrey, kPaletteBlack);
+  }
 
   void Digit(int32_t digit) {
     char c = 0;
@@ -115,7 +115,7 @@ struct Entry {
     if (length == 0) return;
     keypadText[length - 1] = ' ';
     keypadText[length] = 0;
-    FBFillRect(x, y, lastWidth, kTextHeight, kBlack);
+    FBFillRect(x, y, lastWidth, kTextHeight, kPaletteBlack);
     Draw();
     length--;
     // Stepping on would change the character before the deleted one, or reach before
@@ -179,6 +179,6 @@ const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
   while (inputState.heldKey != RC_NONE) RcPoll();
   inputState.pendingKey = RC_NONE;
   if (e.lookup) LookUp();
-  FBFillRect(kPadX, kPadY, kClearWidth, kClearHeight, kBlack);
+  FBFillRect(kPadX, kPadY, kClearWidth, kClearHeight, kPaletteBlack);
   return keypadText;
 }
