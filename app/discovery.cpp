@@ -47,7 +47,7 @@ void NameFlashEntry() {
   SysShell("uname -r > /tmp/rcf");
   SysFile* file = SysFopen("/tmp/rcf", "r");
   if (file != nullptr) {
-    if (!ReadTextLine(file, version, sizeof version)) version[0] = 0;
+    if (!ReadTextLine(file, version)) version[0] = 0;
     StripControl(version);
     // Deliberate, not a test left behind: under kernel 2.4.20 the hand-off leaves the
     // decoder alone and shows no boot picture, whatever the configuration says.
@@ -56,7 +56,7 @@ void NameFlashEntry() {
   const char* model = strlen(modelLine) >= kModelPrefixLength ? modelLine + kModelPrefixLength : "";
   char label[kModelLineSize + sizeof version + 16];
   snprintf(label, sizeof label, "%s FlashImage %s", model, version);
-  CopyField(bootEntries.entries[0], kBootEntryNameLength, label);
+  CopyField(bootEntries.entries[0], label);
   if (file != nullptr) SysFclose(file);
 }
 
@@ -153,7 +153,7 @@ int32_t ReadListing(const char* listingPath) {
   // One byte more than an entry holds, so that a longer name shows as too long.
   char line[kBootEntryNameLength + 2];
   bool ended = false;
-  while (ReadTextLine(file, line, sizeof line, &ended)) {
+  while (ReadTextLine(file, line, &ended)) {
     // ls ends every name with a line feed: a last line without one was cut
     // short by a full /tmp and names another folder.
     if (!ended) break;

@@ -54,8 +54,8 @@ class DiscoveryTest : public SimMachineTest {
   // Starts the machine and runs discovery as the program's flow would.
   int Run(SimOptions options, const char* lastImage = "FlashImage") {
     Start(options);
-    char configPath[64];
-    DetectModel(configPath, sizeof configPath);
+    char configPath[kConfigPathSize];
+    DetectModel(configPath);
     RcOpen(-1);
     ConfigLoad("");
     snprintf(bootSettings.imageName, sizeof bootSettings.imageName, "%s", lastImage);
@@ -339,8 +339,8 @@ class NfsTest : public DiscoveryTest {
       EXPECT_TRUE(SimParseKeys(keys, &options.keys, &error)) << error;
     }
     Start(options);
-    char configPath[64];
-    DetectModel(configPath, sizeof configPath);
+    char configPath[kConfigPathSize];
+    DetectModel(configPath);
     RcOpen(-1);
     ConfigLoad("");
     snprintf(bootSettings.boxAddress, sizeof bootSettings.boxAddress, "%s", address);
