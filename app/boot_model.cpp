@@ -7,12 +7,12 @@
 #include "platform/platform.h"
 
 int BoxModel = 0;
-int skipPicture = 0;
+bool skipPicture = false;
 char modelLine[kModelLineSize];
 
 void BootModelReset() {
   BoxModel = 0;
-  skipPicture = 0;
+  skipPicture = false;
   modelLine[0] = 0;
 }
 

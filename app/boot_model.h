@@ -6,7 +6,7 @@
 // 1 on the DM7020, 0 on every other model; set once by model detection.
 extern int BoxModel;
 // Set when no boot picture may be shown for this boot.
-extern int skipPicture;
+extern bool skipPicture;
 // The first line of the kernel's model file, at most 19 characters.
 inline constexpr int kModelLineSize = 20;
 extern char modelLine[kModelLineSize];

@@ -31,8 +31,8 @@ void ReadField(SysFile* file, char (&field)[N]) {
 
 void ApplyDefaults() {
   BootSettings& s = bootSettings;
-  s.menuOff = 0;
-  s.pictureOff = 0;
+  s.menuOff = false;
+  s.pictureOff = false;
   CopyField(s.version, kVersion);
   CopyField(s.imageName, "FlashImage");
   CopyField(s.secondName, "dummy");
@@ -76,9 +76,9 @@ void ConfigLoad(const char* path) {
       ReadField(file, s.imageName);
       ReadField(file, s.secondName);
       ReadField(file, scratch);
-      if (strcmp(scratch, "no") == 0) s.menuOff = 1;
+      if (strcmp(scratch, "no") == 0) s.menuOff = true;
       ReadField(file, scratch);
-      if (strcmp(scratch, "no") == 0) s.pictureOff = 1;
+      if (strcmp(scratch, "no") == 0) s.pictureOff = true;
       ReadField(file, s.nfsExport);
       ReadField(file, s.nfsServer);
       ReadField(file, s.boxAddress);

@@ -34,10 +34,10 @@ constexpr int kMessageY = 256;
 constexpr int kMessageHeight = 42;
 
 // Runs a medium's listing command and reads what it wrote; whether the medium was found.
-int32_t ListMedium(const char* command, const char* listingPath) {
+bool ListMedium(const char* command, const char* listingPath) {
   // A listing left by an earlier run in this boot would show a medium that is
   // not there; one that cannot be removed may be such a listing.
-  if (SysUnlink(listingPath) != 0 && errno != ENOENT) return 0;
+  if (SysUnlink(listingPath) != 0 && errno != ENOENT) return false;
   SysShell(command);
   return ReadListing(listingPath);
 }
@@ -51,7 +51,7 @@ void NameFlashEntry() {
     StripControl(version);
     // Deliberate, not a test left behind: under kernel 2.4.20 the hand-off leaves the
     // decoder alone and shows no boot picture, whatever the configuration says.
-    if (strcmp(version, "2.4.20") == 0) skipPicture = 1;
+    if (strcmp(version, "2.4.20") == 0) skipPicture = true;
   }
   const char* model = strlen(modelLine) >= kModelPrefixLength ? modelLine + kModelPrefixLength : "";
   char label[kModelLineSize + sizeof version + 16];
@@ -62,18 +62,18 @@ void NameFlashEntry() {
 
 // On models other than the DM7020 the CompactFlash position may hold a hard
 // disk. Returns whether it does (and then it has been unmounted from /mnt/cf).
-int CompactFlashIsDisk() {
-  if (SysShell("df | grep /cf") != 0) return 0;
+bool CompactFlashIsDisk() {
+  if (SysShell("df | grep /cf") != 0) return false;
   SysFsStatus fs;
-  if (SysStatfs("/mnt/cf", &fs) != 0) return 0;
+  if (SysStatfs("/mnt/cf", &fs) != 0) return false;
   int64_t bytes = 0;
   int64_t kib = INT64_MAX;
   if (!__builtin_mul_overflow(fs.blockSize, fs.blocks, &bytes) && bytes <= INT64_MAX - 512) {
     kib = (bytes + 512) / 1024;
   }
-  int isDisk = 0;
+  bool isDisk = false;
   if (kib > kLargestCardKiB) {
-    isDisk = 1;
+    isDisk = true;
     SysShell("umount /mnt/cf");
   }
   SysShell("umount /hdd");
@@ -147,9 +147,9 @@ ListingLine ListLine(const char* line) {
   return ListingLine::kListed;
 }
 
-int32_t ReadListing(const char* listingPath) {
+bool ReadListing(const char* listingPath) {
   SysFile* file = SysFopen(listingPath, "r");
-  if (file == nullptr) return 0;
+  if (file == nullptr) return false;
   // One byte more than an entry holds, so that a longer name shows as too long.
   char line[kBootEntryNameLength + 2];
   bool ended = false;
@@ -160,11 +160,11 @@ int32_t ReadListing(const char* listingPath) {
     ListLine(line);
   }
   SysFclose(file);
-  return 1;
+  return true;
 }
 
-int Discover() {
-  if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return 0;
+bool Discover() {
+  if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return false;
   FBSetColor(kPaletteTransparent, 0, 0, 0);
   BootEntryTable& t = bootEntries;
   NameFlashEntry();
@@ -175,7 +175,7 @@ int Discover() {
            "mount /dev/ide/host%d/bus0/target0/lun0/part1 /mnt/cf",
            BoxModel, BoxModel);
   SysShell(command);
-  int cfIsDisk = BoxModel == 0 ? CompactFlashIsDisk() : 0;
+  bool cfIsDisk = BoxModel == 0 && CompactFlashIsDisk();
   if (!cfIsDisk) {
     t.cfFound = ListMedium("[ -d /mnt/cf/tarvo ] && ls -1 /mnt/cf/tarvo > /tmp/rc4", "/tmp/rc4");
   }
@@ -200,5 +200,5 @@ int Discover() {
   if (NfsWanted()) SearchNfs();
 
   SysShell("rm -f /tmp/rc*");
-  return 1;
+  return true;
 }

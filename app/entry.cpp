@@ -46,7 +46,7 @@ int TarvoMain(int argc, char** argv) {
   SysShell("rm -f /hdd/epg.dat*");
   ConfigSave(configPath);
 
-  if (selected > 0) return HandOff(selected);
+  if (selected > 0) return HandOff(selected) ? -1 : 0;
   RcClose();
   return 0;
 }

@@ -104,7 +104,7 @@ void SetPalette() {
 // under the label in label.
 void DrawFirstFrame(const MenuWindow& w, uint8_t* label) {
   SetPalette();
-  FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, 1);
+  FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, true);
   int32_t visible = w.lastIndex < kMenuLastRow ? w.lastIndex : kMenuLastRow;
   for (int row = 0; row <= visible; row++) DrawEntry(row, w.top + row, kBlue);
   DrawBar(w.row);
@@ -124,7 +124,7 @@ void MoveBar(int32_t from, const MenuWindow& w) {
 }
 
 void ShowMediumLabel(const MenuWindow& w, const uint8_t* label) {
-  FBDrawSprite(kLabelX, kLabelY, kLabelWidth, kLabelHeight, label, 0);
+  FBDrawSprite(kLabelX, kLabelY, kLabelWidth, kLabelHeight, label, false);
   DrawMediumLabel(MenuWindowSelected(w));
 }
 
@@ -176,7 +176,7 @@ int32_t RunMenu() {
       if (MenuWindowUp(w) == MenuMove::kScroll) ScrolledUp(w);
     }
   }
-  if (key == RC_GREEN) skipPicture = 1;
+  if (key == RC_GREEN) skipPicture = true;
   FBClose();
   return MenuWindowSelected(w);
 }

@@ -29,8 +29,8 @@ struct Loaded {
   const char* version;
   const char* imageName;
   const char* secondName;
-  int menuOff;
-  int pictureOff;
+  bool menuOff;
+  bool pictureOff;
   const char* nfsExport;
   const char* nfsServer;
   const char* boxAddress;
@@ -95,8 +95,8 @@ TEST_F(Config, LongLinesNeverShiftTheFollowingFields) {
   Load("1.9\n" + l127 + "\n" + l128 + "\n" + l5000 + "\nno\n" + l127 + "\n" + l5000 + "\nbox\n");
   EXPECT_EQ(std::string(bootSettings.imageName), l127.substr(0, 31));
   EXPECT_EQ(std::string(bootSettings.secondName), l128.substr(0, 31));
-  EXPECT_EQ(bootSettings.menuOff, 0);
-  EXPECT_EQ(bootSettings.pictureOff, 1);
+  EXPECT_FALSE(bootSettings.menuOff);
+  EXPECT_TRUE(bootSettings.pictureOff);
   EXPECT_EQ(std::string(bootSettings.nfsExport), l127);
   EXPECT_EQ(std::string(bootSettings.nfsServer), l5000.substr(0, 19));
   EXPECT_STREQ(bootSettings.boxAddress, "box");

@@ -97,7 +97,7 @@ TEST_F(MenuTest, KeysMoveTheHighlightAndScrollTheWindow) {
     SCOPED_TRACE(c.what);
     StartMenu(c.lastIndex, c.defaultIndex, c.keys);
     EXPECT_EQ(RunMenu(), c.selected);
-    EXPECT_EQ(skipPicture, 0);
+    EXPECT_FALSE(skipPicture);
 
     int row = c.selected - c.top;
     int visible = c.lastIndex < 5 ? c.lastIndex + 1 : 6;
@@ -187,7 +187,7 @@ TEST_F(MenuTest, TimeOutIsAboutSixSecondsAfterTheLastKey) {
 TEST_F(MenuTest, GreenBootsTheSameEntryWithoutPicture) {
   StartMenu(3, 1, "100:down,300:green");
   EXPECT_EQ(RunMenu(), 2);
-  EXPECT_EQ(skipPicture, 1);
+  EXPECT_TRUE(skipPicture);
 }
 
 TEST_F(MenuTest, MediumLabelNamesTheHighlightedEntrysMedium) {
@@ -255,7 +255,7 @@ TEST_F(MenuTest, MenuOffWatchesTheRemoteForAMoment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartMenu(4, 3, c.keys, c.rcMode);
-    bootSettings.menuOff = 1;
+    bootSettings.menuOff = true;
     int loads = SimFramebufferDevice()->paletteLoads;
     bool hides = std::string(c.keys).find("hide") != std::string::npos;
     EXPECT_EQ(RunMenu(), c.selected);

@@ -79,7 +79,7 @@ struct Entry {
   int32_t cell = 0;
   int32_t letterIndex = 0;  // -1: the next press of the same key starts the group again
   int32_t lastDigit = RC_NONE;
-  int32_t lookup = 0;
+  bool lookup = false;
   int32_t lastWidth = 0;
 
   void Draw() {
@@ -102,7 +102,7 @@ struct Entry {
       length++;
       letterIndex = 0;
       c = KeypadCells[cell].group[0];
-      lookup = 1;
+      lookup = true;
       lastDigit = digit;
     }
     keypadText[length - 1] = c;
@@ -153,7 +153,7 @@ const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
     // A key that keeps sending its code while held acts once.
     if (event != previousEvent) {
       previousEvent = event;
-      e.lookup = 0;
+      e.lookup = false;
       if (event >= RC_0 && event <= RC_9) {
         e.Digit(event);
       } else if (event == RC_LEFT) {

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   int status = 1;
   if (FBInit(720, 576, 8, -1) == 0) {
     SetMenuPalette();
-    FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, 1);
+    FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, true);
     int top = 24;
     for (int height : {68, 42, 28}) top = DrawAllGlyphs(top, height);
     std::vector<uint8_t> frame = SimFramebufferDevice()->Frame();
