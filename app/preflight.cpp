@@ -216,31 +216,17 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
   }
 }
 
-// Reads a file front to back: the seam has no seek.
-struct Reader {
-  int fd;
-  uint64_t at;
-};
-
-bool ReadExactly(Reader* r, uint8_t* out, size_t count) {
+// count bytes at offset, all of them or false. Reading at an offset keeps a table
+// at the far end of a large file as cheap as one at its start.
+bool ReadAt(int fd, uint64_t offset, uint8_t* out, size_t count) {
   size_t got = 0;
   while (got < count) {
-    ssize_t n = SysRead(r->fd, out + got, count - got);
+    if (offset + got > static_cast<uint64_t>(INT64_MAX)) return false;
+    ssize_t n = SysReadAt(fd, out + got, count - got, static_cast<int64_t>(offset + got));
     if (n <= 0) return false;
     got += static_cast<size_t>(n);
   }
-  r->at += count;
   return true;
-}
-
-bool ReadAt(Reader* r, uint64_t offset, uint8_t* out, size_t count) {
-  uint8_t skipped[512];
-  while (r->at < offset) {
-    uint64_t step = offset - r->at;
-    if (step > sizeof skipped) step = sizeof skipped;
-    if (!ReadExactly(r, skipped, static_cast<size_t>(step))) return false;
-  }
-  return r->at == offset && ReadExactly(r, out, count);
 }
 
 uint64_t Field(const uint8_t* p, int bytes, bool bigEndian) {
@@ -253,7 +239,7 @@ enum class Elf { kProgram, kDamaged, kDamagedLoaderEntry, kLoaderTooLong };
 
 // An ELF file's loader, "" when it names none; every offset and size is
 // checked against the file before it is read.
-Elf ReadElf(const char* host, const uint8_t* head, size_t headLength, uint64_t size, char* loader,
+Elf ReadElf(int fd, const uint8_t* head, size_t headLength, uint64_t size, char* loader,
             size_t loaderSize) {
   loader[0] = 0;
   if (headLength < 6) return Elf::kDamaged;
@@ -272,14 +258,12 @@ Elf ReadElf(const char* host, const uint8_t* head, size_t headLength, uint64_t s
     return Elf::kDamaged;
   }
 
-  Reader r = {SysOpen(host, O_RDONLY | O_NONBLOCK), 0};
-  if (r.fd < 0) return Elf::kDamaged;
   bool readWhole = true;
   bool named = false;
   uint64_t nameAt = 0, nameSize = 0;
   uint8_t entry[56];
   for (uint64_t i = 0; i < entries && readWhole; i++) {
-    readWhole = ReadAt(&r, tableAt + i * entrySize, entry, static_cast<size_t>(entrySize));
+    readWhole = ReadAt(fd, tableAt + i * entrySize, entry, static_cast<size_t>(entrySize));
     if (!readWhole || Field(entry, 4, big) != kProgramLoaderType) continue;
     // The kernel takes the first loader entry.
     nameAt = wide ? Field(entry + 8, 8, big) : Field(entry + 4, 4, big);
@@ -287,7 +271,6 @@ Elf ReadElf(const char* host, const uint8_t* head, size_t headLength, uint64_t s
     named = true;
     break;
   }
-  SysClose(r.fd);
   if (!readWhole) return Elf::kDamaged;
   if (!named) return Elf::kProgram;
   if (nameSize < 2 || nameSize > kMostLoaderNameBytes || nameAt > size ||
@@ -295,10 +278,7 @@ Elf ReadElf(const char* host, const uint8_t* head, size_t headLength, uint64_t s
     return Elf::kDamagedLoaderEntry;
   }
   if (nameSize > loaderSize) return Elf::kLoaderTooLong;
-  r = {SysOpen(host, O_RDONLY | O_NONBLOCK), 0};
-  if (r.fd < 0) return Elf::kDamagedLoaderEntry;
-  bool read = ReadAt(&r, nameAt, reinterpret_cast<uint8_t*>(loader), nameSize);
-  SysClose(r.fd);
+  bool read = ReadAt(fd, nameAt, reinterpret_cast<uint8_t*>(loader), nameSize);
   // The name ends at its first zero byte, which the entry must hold.
   if (!read || memchr(loader, 0, nameSize) == nullptr || loader[0] == 0) {
     loader[0] = 0;
@@ -341,6 +321,52 @@ void Needs(Chain* c, const char* what) {
   c->linked = true;
 }
 
+// Checks what an opened file of the chain holds; *next gets the file it needs in turn.
+bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char* next,
+                  Role* nextRole) {
+  if ((opened.mode & S_IFMT) != S_IFREG) return Problem(c, kNotRegular);
+  uint8_t head[kHeadSize];
+  size_t length = 0;
+  while (length < sizeof head) {
+    ssize_t n = SysReadAt(fd, head + length, sizeof head - length, static_cast<int64_t>(length));
+    if (n <= 0) break;
+    length += static_cast<size_t>(n);
+  }
+  if (length == 0) return Problem(c, opened.size == 0 ? "is empty" : kUnreadable);
+
+  if (length >= 2 && head[0] == '#' && head[1] == '!') {
+    // The receiver's kernels run no script as the interpreter of another.
+    if (role == Role::kInterpreter) {
+      return Problem(c, "is a script too, and the kernel runs no script as an interpreter");
+    }
+    if (role == Role::kLoader) return Problem(c, kNotElf);
+    ScriptInterpreter(head, length, next);
+    if (next[0] == 0) return Problem(c, "names no interpreter after #!");
+    Needs(c, "interpreter ");
+    *nextRole = Role::kInterpreter;
+    return true;
+  }
+  if (length < 4 || memcmp(head,
+                           "\x7f"
+                           "ELF",
+                           4) != 0) {
+    return Problem(c, role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
+  }
+  uint64_t size = opened.size > 0 ? static_cast<uint64_t>(opened.size) : 0;
+  char loader[kPathSize];
+  Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader);
+  if (elf == Elf::kDamaged) return Problem(c, "has a damaged ELF header");
+  // The kernel loads a loader as it is, never minding a loader entry of its own.
+  if (role == Role::kLoader) return true;
+  if (elf == Elf::kDamagedLoaderEntry) return Problem(c, "has a damaged loader entry");
+  if (elf == Elf::kLoaderTooLong) return Problem(c, "names a loader too long to follow");
+  if (loader[0] == 0) return true;
+  memcpy(next, loader, strlen(loader) + 1);
+  Needs(c, "loader ");
+  *nextRole = Role::kLoader;
+  return true;
+}
+
 // Checks one file of the chain; *next gets the file it needs in turn ("" for none).
 bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, char* next,
                Role* nextRole) {
@@ -378,49 +404,9 @@ bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, cha
     if (fd >= 0) SysClose(fd);
     return Problem(c, kUnreadable);
   }
-  uint8_t head[kHeadSize];
-  Reader r = {fd, 0};
-  size_t length = 0;
-  while (length < sizeof head) {
-    ssize_t n = SysRead(r.fd, head + length, sizeof head - length);
-    if (n <= 0) break;
-    length += static_cast<size_t>(n);
-  }
+  bool fine = CheckContent(fd, opened, role, c, next, nextRole);
   SysClose(fd);
-  if ((opened.mode & S_IFMT) != S_IFREG) return Problem(c, kNotRegular);
-  if (length == 0) return Problem(c, opened.size == 0 ? "is empty" : kUnreadable);
-
-  if (length >= 2 && head[0] == '#' && head[1] == '!') {
-    // The receiver's kernels run no script as the interpreter of another.
-    if (role == Role::kInterpreter) {
-      return Problem(c, "is a script too, and the kernel runs no script as an interpreter");
-    }
-    if (role == Role::kLoader) return Problem(c, kNotElf);
-    ScriptInterpreter(head, length, next);
-    if (next[0] == 0) return Problem(c, "names no interpreter after #!");
-    Needs(c, "interpreter ");
-    *nextRole = Role::kInterpreter;
-    return true;
-  }
-  if (length < 4 || memcmp(head,
-                           "\x7f"
-                           "ELF",
-                           4) != 0) {
-    return Problem(c, role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
-  }
-  uint64_t size = opened.size > 0 ? static_cast<uint64_t>(opened.size) : 0;
-  char loader[kPathSize];
-  Elf elf = ReadElf(host, head, length, size, loader, sizeof loader);
-  if (elf == Elf::kDamaged) return Problem(c, "has a damaged ELF header");
-  // The kernel loads a loader as it is, never minding a loader entry of its own.
-  if (role == Role::kLoader) return true;
-  if (elf == Elf::kDamagedLoaderEntry) return Problem(c, "has a damaged loader entry");
-  if (elf == Elf::kLoaderTooLong) return Problem(c, "names a loader too long to follow");
-  if (loader[0] == 0) return true;
-  memcpy(next, loader, strlen(loader) + 1);
-  Needs(c, "loader ");
-  *nextRole = Role::kLoader;
-  return true;
+  return fine;
 }
 
 }  // namespace

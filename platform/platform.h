@@ -17,6 +17,8 @@
 int SysOpen(const char* path, int flags, mode_t mode = 0);
 int SysClose(int fd);
 ssize_t SysRead(int fd, void* buffer, size_t count);
+// pread: reads at offset without moving the descriptor's position.
+ssize_t SysReadAt(int fd, void* buffer, size_t count, int64_t offset);
 ssize_t SysWrite(int fd, const void* buffer, size_t count);
 int SysFsync(int fd);
 // fcntl(fd, F_SETFL, flags).

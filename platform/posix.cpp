@@ -20,6 +20,10 @@
 int SysOpen(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }
 int SysClose(int fd) { return close(fd); }
 ssize_t SysRead(int fd, void* buffer, size_t count) { return read(fd, buffer, count); }
+
+ssize_t SysReadAt(int fd, void* buffer, size_t count, int64_t offset) {
+  return pread(fd, buffer, count, static_cast<off_t>(offset));
+}
 ssize_t SysWrite(int fd, const void* buffer, size_t count) { return write(fd, buffer, count); }
 int SysFsync(int fd) { return fsync(fd); }
 int SysSetFileFlags(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }

@@ -164,6 +164,14 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
   return n;
 }
 
+// The emulated devices are streams, like the receiver's character devices.
+ssize_t SysReadAt(int fd, void* buffer, size_t count, int64_t offset) {
+  SimOpenFile* f = FileOf(fd);
+  if (f == nullptr) return Fail(EBADF);
+  if (f->device != nullptr) return Fail(ESPIPE);
+  return pread(f->hostFd, buffer, count, static_cast<off_t>(offset));
+}
+
 static uint32_t Crc32(const uint8_t* bytes, size_t count) {
   uint32_t crc = 0xFFFFFFFFu;
   for (size_t i = 0; i < count; i++) {

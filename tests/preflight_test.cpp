@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -322,6 +323,33 @@ TEST_F(Preflight, ImageLayouts) {
     EXPECT_EQ(reason, c.reason);
     ASSERT_EQ(system(("rm -rf '" + root_.Dir() + "'/*").c_str()), 0);
   }
+}
+
+// Program headers may stand anywhere in the file; the kernel reads them where
+// they are. Here they are 3 GiB in, in a sparse file, past every 32-bit signed offset.
+TEST_F(Preflight, ProgramHeadersFarIntoALargeFile) {
+  const uint64_t tableAt = 3ull << 30;
+  std::string dynamic = Dynamic("/lib/ld.so.1");
+  std::string table = dynamic.substr(52, 64);
+  std::string name = "/lib/ld.so.1" + std::string(1, '\0');
+  // e_phoff, and the loader entry's p_offset (second entry, field at 4).
+  std::string head = Patched(dynamic.substr(0, 52), 28, std::string("\xc0\x00\x00\x00", 4));
+  table = Patched(table, 32 + 4, std::string("\xc0\x00\x00\x40", 4));
+  ASSERT_TRUE(Start(root_.Options()));
+  WriteFile(root_, std::string(kImage) + "/sbin/init", head, 0755);
+  FILE* file = fopen(root_.Host(std::string(kImage) + "/sbin/init").c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fseeko(file, static_cast<off_t>(tableAt), SEEK_SET), 0);
+  ASSERT_EQ(fwrite((table + name).data(), 1, table.size() + name.size(), file),
+            table.size() + name.size());
+  ASSERT_EQ(fclose(file), 0);
+
+  char reason[kPreflightReasonSize];
+  EXPECT_FALSE(ImageCanStart(kImage, 1, reason, sizeof reason));
+  EXPECT_STREQ(reason,
+               "/sbin/init needs the loader /lib/ld.so.1, which is missing inside the image");
+  WriteFile(root_, "/hdd/tarvo/img/lib/ld.so.1", kStatic, 0755);
+  EXPECT_TRUE(ImageCanStart(kImage, 1, reason, sizeof reason)) << reason;
 }
 
 TEST_F(Preflight, TheImageFolderItself) {

@@ -109,6 +109,8 @@ void ProbeFiles() {
   char text[16] = {};
   Check(SysRead(fd, text, sizeof text) == 8 && memcmp(text, "receiver", 8) == 0, "read back");
   Check(SysRead(fd, text, sizeof text) == 0, "read at end of file");
+  Check(SysReadAt(fd, text, 3, 5) == 3 && memcmp(text, "ver", 3) == 0, "read at an offset");
+  Check(SysRead(fd, text, sizeof text) == 0, "read at an offset leaves the position");
   CheckFails(SysWrite(fd, "x", 1), EBADF, "write to a read-only descriptor");
   SysFileStatus status;
   Check(SysFstat(fd, &status) == 0 && status.size == 8 && S_ISREG(status.mode), "fstat");
@@ -117,6 +119,7 @@ void ProbeFiles() {
   Check(SysClose(fd) == 0, "close read-only");
   CheckFails(SysClose(fd), EBADF, "close twice");
   CheckFails(SysFstat(fd, &status), EBADF, "fstat of a closed descriptor");
+  CheckFails(SysReadAt(fd, text, 1, 0), EBADF, "read at an offset of a closed descriptor");
   CheckFails(SysSetFileFlags(fd, 0), EBADF, "file flags of a closed descriptor");
   CheckFails(SysFsync(fd), EBADF, "fsync of a closed descriptor");
 
