@@ -17,10 +17,10 @@ struct BootEntryTable {
   int32_t hddStart;
   int32_t nfsStart;
   // Set when the medium's tarvo folder could be listed, even when empty.
-  int32_t cfFound;
-  int32_t usbFound;
-  int32_t hddFound;
-  int32_t nfsFound;
+  bool cfFound;
+  bool usbFound;
+  bool hddFound;
+  bool nfsFound;
   int32_t defaultIndex;  // the entry named like the image booted last
 };
 

@@ -7,20 +7,20 @@
 #include "platform/platform.h"
 
 int BoxModel = 0;
-int skipPicture = 0;
+bool skipPicture = false;
 char modelLine[kModelLineSize];
 
 void BootModelReset() {
   BoxModel = 0;
-  skipPicture = 0;
+  skipPicture = false;
   modelLine[0] = 0;
 }
 
-bool ReadModelLine(const char* path, char* line) {
+bool ReadModelLine(const char* path, char (&line)[kModelLineSize]) {
   line[0] = 0;
   SysFile* file = SysFopen(path, "r");
   if (file == nullptr) return false;
-  if (!ReadTextLine(file, line, kModelLineSize)) line[0] = 0;
+  if (!ReadTextLine(file, line)) line[0] = 0;
   SysFclose(file);
   StripControl(line);
   return true;
@@ -28,11 +28,11 @@ bool ReadModelLine(const char* path, char* line) {
 
 int ModelOfLine(const char* line) { return strstr(line, "DM7020") != nullptr ? 1 : 0; }
 
-void DetectModel(char* configPath, int configPathSize) {
+void DetectModel(char (&configPath)[kConfigPathSize]) {
   configPath[0] = 0;
   SysShell("cat /proc/bus/dreambox > /tmp/db.tmp");
   if (!ReadModelLine("/tmp/db.tmp", modelLine)) return;
   BoxModel = ModelOfLine(modelLine);
-  snprintf(configPath, configPathSize, "%s",
+  snprintf(configPath, sizeof configPath, "%s",
            BoxModel == 1 ? "/usr/bin/tarvo.cfg" : "/var/tuxbox/plugins/tarvo.cfg");
 }

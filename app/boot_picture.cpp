@@ -132,6 +132,8 @@ int ShowBootPicture(const char* imageRoot) {
   Request(decoder, kVideoSelectSource, kSourceMemory, "vSELECT_SOURCE");
   Request(decoder, kVideoClearBuffer, "vCLEAR_BUFFER");
   Request(decoder, kVideoPlay, "vVIDEO_PLAY");
+  // Twice on purpose: a decoder may hold a frame back until more of the stream
+  // follows it; the second copy, then the zero bytes, push the first one out.
   WriteAll(input, picture, static_cast<size_t>(size));
   WriteAll(input, picture, static_cast<size_t>(size));
   WriteAll(input, kTrailer, sizeof kTrailer);

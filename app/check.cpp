@@ -188,17 +188,17 @@ Folder ReadFolder(const char* path, NameList* list) {
 
 struct Medium {
   const char* dir;  // null: not checked
-  int named;        // given on the command line
+  bool named;       // given on the command line
   char tarvo[kTarvoSize];
   NameList list;
-  int found;
+  bool found;
 };
 
 struct Request {
   int model;  // -1: the model file's
-  int json;
+  bool json;
   const char* preview;
-  int anyNamed;
+  bool anyNamed;
   Medium media[kMedia];
 };
 
@@ -285,8 +285,8 @@ bool TakeMedium(const char* arg, Request* r) {
     BadArgument("'%s': not a folder", arg);
   } else {
     medium.dir = dir;
-    medium.named = 1;
-    r->anyNamed = 1;
+    medium.named = true;
+    r->anyNamed = true;
     return true;
   }
   return false;
@@ -312,7 +312,7 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
       SysPrintOut(line);
       return Parse::kDone;
     } else if (strcmp(arg, "--json") == 0) {
-      r->json = 1;
+      r->json = true;
     } else if (IsOption(arg, "--model")) {
       const char* value = OptionValue("--model", argc, argv, &i);
       if (value == nullptr) return Parse::kBad;

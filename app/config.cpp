@@ -21,23 +21,24 @@ constexpr int kPathSize = 256;
 constexpr int kMaxLinkHops = 8;
 
 // Reads the next line into a field; a missing line leaves the field as it was.
-void ReadField(SysFile* file, char* field, size_t capacity) {
+template <size_t N>
+void ReadField(SysFile* file, char (&field)[N]) {
   char line[kLineSize];
-  if (!ReadTextLine(file, line, sizeof line)) return;
+  if (!ReadTextLine(file, line)) return;
   StripControl(line);
-  CopyField(field, capacity, line);
+  CopyField(field, line);
 }
 
 void ApplyDefaults() {
   BootSettings& s = bootSettings;
-  s.menuOff = 0;
-  s.pictureOff = 0;
-  CopyField(s.version, sizeof s.version - 1, kVersion);
-  CopyField(s.imageName, sizeof s.imageName - 1, "FlashImage");
-  CopyField(s.secondName, sizeof s.secondName - 1, "dummy");
-  CopyField(s.nfsExport, sizeof s.nfsExport - 1, "no");
-  CopyField(s.nfsServer, sizeof s.nfsServer - 1, "no");
-  CopyField(s.boxAddress, sizeof s.boxAddress - 1, "no");
+  s.menuOff = false;
+  s.pictureOff = false;
+  CopyField(s.version, kVersion);
+  CopyField(s.imageName, "FlashImage");
+  CopyField(s.secondName, "dummy");
+  CopyField(s.nfsExport, "no");
+  CopyField(s.nfsServer, "no");
+  CopyField(s.boxAddress, "no");
 }
 
 // The file the configuration path finally names, following symbolic links,
@@ -69,18 +70,18 @@ void ConfigLoad(const char* path) {
   BootSettings& s = bootSettings;
   SysFile* file = path[0] != 0 ? SysFopen(path, "r") : nullptr;
   if (file != nullptr) {
-    ReadField(file, s.version, sizeof s.version - 1);
+    ReadField(file, s.version);
     if (strcmp(s.version, kVersion) == 0) {
       char scratch[kLineSize] = "";
-      ReadField(file, s.imageName, sizeof s.imageName - 1);
-      ReadField(file, s.secondName, sizeof s.secondName - 1);
-      ReadField(file, scratch, sizeof scratch - 1);
-      if (strcmp(scratch, "no") == 0) s.menuOff = 1;
-      ReadField(file, scratch, sizeof scratch - 1);
-      if (strcmp(scratch, "no") == 0) s.pictureOff = 1;
-      ReadField(file, s.nfsExport, sizeof s.nfsExport - 1);
-      ReadField(file, s.nfsServer, sizeof s.nfsServer - 1);
-      ReadField(file, s.boxAddress, sizeof s.boxAddress - 1);
+      ReadField(file, s.imageName);
+      ReadField(file, s.secondName);
+      ReadField(file, scratch);
+      if (strcmp(scratch, "no") == 0) s.menuOff = true;
+      ReadField(file, scratch);
+      if (strcmp(scratch, "no") == 0) s.pictureOff = true;
+      ReadField(file, s.nfsExport);
+      ReadField(file, s.nfsServer);
+      ReadField(file, s.boxAddress);
     }
     SysFclose(file);
   }

@@ -8,8 +8,8 @@ struct BootSettings {
   char version[11 + 1];
   char imageName[31 + 1];
   char secondName[31 + 1];  // read and kept, never used
-  int menuOff;              // line 4 was exactly "no"
-  int pictureOff;           // line 5 was exactly "no"
+  bool menuOff;             // line 4 was exactly "no"
+  bool pictureOff;          // line 5 was exactly "no"
   char nfsExport[131 + 1];  // "no" switches NFS off
   char nfsServer[19 + 1];
   char boxAddress[19 + 1];

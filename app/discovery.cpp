@@ -16,14 +16,12 @@
 #include "input/keys.h"
 #include "input/wait_key.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
 
 constexpr int kScreenWidth = 720;
 constexpr int kScreenHeight = 576;
-constexpr int kBlack = 1;
-constexpr int kLightGrey = 2;
-constexpr int kRed = 3;
 // The model line's first five characters are a prefix the label leaves out.
 constexpr size_t kModelPrefixLength = 5;
 // A card larger than this in the CompactFlash slot is really a hard disk.
@@ -36,10 +34,10 @@ constexpr int kMessageY = 256;
 constexpr int kMessageHeight = 42;
 
 // Runs a medium's listing command and reads what it wrote; whether the medium was found.
-int32_t ListMedium(const char* command, const char* listingPath) {
+bool ListMedium(const char* command, const char* listingPath) {
   // A listing left by an earlier run in this boot would show a medium that is
   // not there; one that cannot be removed may be such a listing.
-  if (SysUnlink(listingPath) != 0 && errno != ENOENT) return 0;
+  if (SysUnlink(listingPath) != 0 && errno != ENOENT) return false;
   SysShell(command);
   return ReadListing(listingPath);
 }
@@ -49,31 +47,33 @@ void NameFlashEntry() {
   SysShell("uname -r > /tmp/rcf");
   SysFile* file = SysFopen("/tmp/rcf", "r");
   if (file != nullptr) {
-    if (!ReadTextLine(file, version, sizeof version)) version[0] = 0;
+    if (!ReadTextLine(file, version)) version[0] = 0;
     StripControl(version);
-    if (strcmp(version, "2.4.20") == 0) skipPicture = 1;
+    // Deliberate, not a test left behind: under kernel 2.4.20 the hand-off leaves the
+    // decoder alone and shows no boot picture, whatever the configuration says.
+    if (strcmp(version, "2.4.20") == 0) skipPicture = true;
   }
   const char* model = strlen(modelLine) >= kModelPrefixLength ? modelLine + kModelPrefixLength : "";
   char label[kModelLineSize + sizeof version + 16];
   snprintf(label, sizeof label, "%s FlashImage %s", model, version);
-  CopyField(bootEntries.entries[0], kBootEntryNameLength, label);
+  CopyField(bootEntries.entries[0], label);
   if (file != nullptr) SysFclose(file);
 }
 
 // On models other than the DM7020 the CompactFlash position may hold a hard
 // disk. Returns whether it does (and then it has been unmounted from /mnt/cf).
-int CompactFlashIsDisk() {
-  if (SysShell("df | grep /cf") != 0) return 0;
+bool CompactFlashIsDisk() {
+  if (SysShell("df | grep /cf") != 0) return false;
   SysFsStatus fs;
-  if (SysStatfs("/mnt/cf", &fs) != 0) return 0;
+  if (SysStatfs("/mnt/cf", &fs) != 0) return false;
   int64_t bytes = 0;
   int64_t kib = INT64_MAX;
   if (!__builtin_mul_overflow(fs.blockSize, fs.blocks, &bytes) && bytes <= INT64_MAX - 512) {
     kib = (bytes + 512) / 1024;
   }
-  int isDisk = 0;
+  bool isDisk = false;
   if (kib > kLargestCardKiB) {
-    isDisk = 1;
+    isDisk = true;
     SysShell("umount /mnt/cf");
   }
   SysShell("umount /hdd");
@@ -92,7 +92,8 @@ bool NfsWanted() {
 
 void SearchNfs() {
   const BootSettings& s = bootSettings;
-  FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kLightGrey, 0);
+  FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kPaletteLightGrey,
+             kPaletteTransparent);
 
   char address[QuotedSize(sizeof s.boxAddress)];
   char server[QuotedSize(sizeof s.nfsServer)];
@@ -117,11 +118,12 @@ void SearchNfs() {
   bootEntries.nfsFound =
       ListMedium("[ -d /mnt/nfs/tarvo ] && ls -1 /mnt/nfs/tarvo > /tmp/rc2", "/tmp/rc2");
   if (!bootEntries.nfsFound) {
-    FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
-    FBDrawText(kMessageX, kMessageY, kMessageHeight, "NFS not found.", kRed, 0);
+    FBFillRect(0, 0, kScreenWidth, kScreenHeight, kPaletteBlack);
+    FBDrawText(kMessageX, kMessageY, kMessageHeight, "NFS not found.", kPaletteRed,
+               kPaletteTransparent);
     WaitKey(kNfsNotFoundTicks, RC_RED);
   }
-  FBFillRect(0, 0, kScreenWidth, kScreenHeight, kBlack);
+  FBFillRect(0, 0, kScreenWidth, kScreenHeight, kPaletteBlack);
 }
 
 }  // namespace
@@ -145,25 +147,25 @@ ListingLine ListLine(const char* line) {
   return ListingLine::kListed;
 }
 
-int32_t ReadListing(const char* listingPath) {
+bool ReadListing(const char* listingPath) {
   SysFile* file = SysFopen(listingPath, "r");
-  if (file == nullptr) return 0;
+  if (file == nullptr) return false;
   // One byte more than an entry holds, so that a longer name shows as too long.
   char line[kBootEntryNameLength + 2];
   bool ended = false;
-  while (ReadTextLine(file, line, sizeof line, &ended)) {
+  while (ReadTextLine(file, line, &ended)) {
     // ls ends every name with a line feed: a last line without one was cut
     // short by a full /tmp and names another folder.
     if (!ended) break;
     ListLine(line);
   }
   SysFclose(file);
-  return 1;
+  return true;
 }
 
-int Discover() {
-  if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return 0;
-  FBSetColor(0, 0, 0, 0);
+bool Discover() {
+  if (FBInit(kScreenWidth, kScreenHeight, 8, -1) != 0) return false;
+  FBSetColor(kPaletteTransparent, 0, 0, 0);
   BootEntryTable& t = bootEntries;
   NameFlashEntry();
 
@@ -173,7 +175,7 @@ int Discover() {
            "mount /dev/ide/host%d/bus0/target0/lun0/part1 /mnt/cf",
            BoxModel, BoxModel);
   SysShell(command);
-  int cfIsDisk = BoxModel == 0 ? CompactFlashIsDisk() : 0;
+  bool cfIsDisk = BoxModel == 0 && CompactFlashIsDisk();
   if (!cfIsDisk) {
     t.cfFound = ListMedium("[ -d /mnt/cf/tarvo ] && ls -1 /mnt/cf/tarvo > /tmp/rc4", "/tmp/rc4");
   }
@@ -198,5 +200,5 @@ int Discover() {
   if (NfsWanted()) SearchNfs();
 
   SysShell("rm -f /tmp/rc*");
-  return 1;
+  return true;
 }

@@ -7,12 +7,12 @@
 // from the media's tarvo folders, CompactFlash, USB, hard disk, then NFS.
 // Returns whether the framebuffer was taken over; when not, nothing else
 // was done and no menu can be shown.
-int Discover();
+bool Discover();
 
 // Reads a listing of one medium's tarvo folder (ls -1 output) into the next
 // slots of bootEntries. Returns whether the listing file opened, which is
 // what makes the medium found.
-int32_t ReadListing(const char* listingPath);
+bool ReadListing(const char* listingPath);
 
 // What becomes of one line of a listing.
 enum class ListingLine {

@@ -29,7 +29,7 @@ int TarvoMain(int argc, char** argv) {
   }
 
   char configPath[kConfigPathSize];
-  DetectModel(configPath, sizeof configPath);
+  DetectModel(configPath);
   PrepareVideoOutput();
   RcOpen(-1);
   ConfigLoad(configPath);
@@ -38,12 +38,15 @@ int TarvoMain(int argc, char** argv) {
   if (Discover()) selected = RunMenu();
 
   const char* name = selected > 0 ? bootEntries.entries[selected] : "FlashImage";
-  CopyField(bootSettings.imageName, sizeof bootSettings.imageName - 1, name);
+  CopyField(bootSettings.imageName, name);
   StripControl(bootSettings.imageName);
+  // The programme guide's cache on the hard disk was written by whichever system
+  // ran last; the next one, flash firmware included, starts without it rather
+  // than read another firmware's cache.
   SysShell("rm -f /hdd/epg.dat*");
   ConfigSave(configPath);
 
-  if (selected > 0) return HandOff(selected);
+  if (selected > 0) return HandOff(selected) ? -1 : 0;
   RcClose();
   return 0;
 }

@@ -43,6 +43,8 @@ bool ComposeScript(const Medium& medium, const char* name, char* script, size_t 
   if (!ShellQuote(name, quotedName, sizeof quotedName)) return false;
   char root[kRootSize + kQuotedNameSize];
   snprintf(root, sizeof root, "%s%s", medium.folder, quotedName);
+  // ":  unt" is the shell's null command on purpose, not a broken umount: the
+  // other media stay mounted for the image, and the line still names them.
   int length;
   if (BoxModel == 1) {
     length = snprintf(script, size,
@@ -81,7 +83,7 @@ void ReportCannotStart(const char* name, const char* reason) {
 
 }  // namespace
 
-int HandOff(int32_t index) {
+bool HandOff(int32_t index) {
   const char* name = bootEntries.entries[index];
   Medium medium = MediumOf(index);
   char imageRoot[kRootSize];
@@ -94,7 +96,7 @@ int HandOff(int32_t index) {
   if (!ImageCanStart(imageRoot, BoxModel, reason, sizeof reason)) {
     ReportCannotStart(name, reason);
     RcClose();
-    return 0;
+    return false;
   }
 
   if (!bootSettings.pictureOff && !skipPicture) ShowBootPicture(imageRoot);
@@ -102,8 +104,8 @@ int HandOff(int32_t index) {
 
   // The caller runs /tmp/tvo as root: it appears whole, or not at all.
   char script[kScriptSize];
-  if (!ComposeScript(medium, name, script, sizeof script)) return 0;
-  if (!ReplaceFile("/tmp/tvo", "/tmp/tvo.new", script, strlen(script), 0755)) return 0;
+  if (!ComposeScript(medium, name, script, sizeof script)) return false;
+  if (!ReplaceFile("/tmp/tvo", "/tmp/tvo.new", script, strlen(script), 0755)) return false;
   SysShell("chmod 755 /tmp/tvo");
-  return -1;
+  return true;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Compares, and counts the bytes the primitive moves.
 template <typename Primitive, typename Plain>
 void Compare(benchmark::State& state, size_t bytes, Primitive primitive, Plain plain) {
@@ -98,7 +97,7 @@ void DoubleSpriteVsRowCopies(benchmark::State& state) {
   for (size_t i = 0; i < image.size(); i++) image[i] = static_cast<uint8_t>(16 + i % 239);
   std::vector<uint8_t> block(50 * 500, 9);
   Compare(
-      state, block.size(), [&] { FBDrawSprite(50, 30, 25, 250, image.data(), 1); },
+      state, block.size(), [&] { FBDrawSprite(50, 30, 25, 250, image.data(), true); },
       [&] {
         for (int row = 0; row < 500; row++) {
           memcpy(screen.memory.data() + (30 + row) * kWidth + 50, block.data() + row * 50, 50);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fb/framebuffer.h"
+#include "resources/palette.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void SpriteRow(const uint8_t* source, int64_t x, int64_t y, int64_t from, int64_
   uint8_t* row = fbState.pixels + Offset(0, y);
   for (int64_t column = from; column < to; column++) {
     uint8_t value = source[(column - x) >> shift];
-    if (value != 0) row[column] = value;
+    if (value != kPaletteTransparent) row[column] = value;
   }
 }
 
@@ -116,10 +117,10 @@ void FBSaveRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* bu
 // too. At double size a pair whose upper row is -1 draws its image row straight onto
 // row 0, and the lower row of a pair is dropped when it falls below the screen.
 void FBDrawSprite(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* image,
-                  int32_t doubleSize) {
+                  bool doubleSize) {
   const int64_t rows = fbState.mode.yres;
   if (width <= 0 || height <= 0 || y >= rows) return;
-  const int shift = doubleSize != 0 ? 1 : 0;
+  const int shift = doubleSize ? 1 : 0;
   // Image columns handled in every row: those whose (left) screen column is before 688.
   const int64_t handled =
       Min(width, x < kSpriteClipColumn ? ((kSpriteClipColumn - 1 - x) >> shift) + 1 : 0);

@@ -15,4 +15,4 @@ void FBPutImage(int32_t x, int32_t y, int32_t width, int32_t height, const uint8
 void FBSaveRect(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* buffer);
 // Colour 0 is transparent; clips at column 688 and at mode.yres.
 void FBDrawSprite(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* image,
-                  int32_t doubleSize);
+                  bool doubleSize);

@@ -5,11 +5,11 @@
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
 
 constexpr long kBlinkWaitMicros = 300000;
-constexpr uint8_t kBlack = 1;
 // A view pixel that has no picture to come from shows the mask value itself.
 constexpr uint8_t kNoPicture = 1;
 
@@ -141,7 +141,7 @@ void FBBlinkRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t co
   if (saved != nullptr) FBSaveRect(x, y, width, height, saved);
   for (int32_t i = 0; i < count; i++) {
     WaitBlink();
-    if (saved != nullptr) FBFillRect(x, y, width, height, kBlack);
+    if (saved != nullptr) FBFillRect(x, y, width, height, kPaletteBlack);
     WaitBlink();
     if (saved != nullptr) FBPutImage(x, y, width, height, saved);
   }

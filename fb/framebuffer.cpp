@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
 
@@ -18,10 +19,9 @@ constexpr uint32_t kPutColourMap = 0x4605;
 constexpr int kPaletteSize = 256;
 constexpr uint8_t kUnsetComponentByte = 100;
 constexpr uint8_t kUnsetTranspByte = 0xFF;
-constexpr uint16_t kTransparent = 0xFFFF;
-constexpr uint16_t kSolid = 0;
-constexpr uint8_t kBlack = 1;
-constexpr uint8_t kClear = 0;
+// Transparency words of the palette: the video shows through, or not at all.
+constexpr uint16_t kTranspSeeThrough = 0xFFFF;
+constexpr uint16_t kTranspSolid = 0;
 
 // The visible screen, but never more than the device mapped: a driver whose line length
 // times height exceeds its memory must not make the fill run off the mapping.
@@ -86,10 +86,10 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
     SysPerror("failed - FBIOGET_VSCREENINFO");
   }
 
-  FBSetColor(1, 0, 0, 0);
-  FBSetColor(0, 1, 1, 1);
-  FBSetColor(2, 210, 210, 210);
-  FBSetColor(3, 240, 50, 80);
+  FBSetColor(kPaletteBlack, 0, 0, 0);
+  FBSetColor(kPaletteTransparent, 1, 1, 1);
+  FBSetColor(kPaletteLightGrey, 210, 210, 210);
+  FBSetColor(kPaletteRed, 240, 50, 80);
   FBSetCMap();
 
   s.bitsPerPixel = static_cast<int32_t>(s.mode.bits_per_pixel);
@@ -116,7 +116,7 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   s.pixels = static_cast<uint8_t*>(mapped);
 
   s.state = kFBReady;
-  FillScreen(kBlack);
+  FillScreen(kPaletteBlack);
   return 0;
 }
 
@@ -127,7 +127,7 @@ void FBSetColor(int32_t index, int32_t red, int32_t green, int32_t blue) {
   fbState.red[index] = static_cast<uint16_t>((static_cast<uint32_t>(red) & 0xFF) << 8);
   fbState.green[index] = static_cast<uint16_t>((static_cast<uint32_t>(green) & 0xFF) << 8);
   fbState.blue[index] = static_cast<uint16_t>((static_cast<uint32_t>(blue) & 0xFF) << 8);
-  fbState.transp[index] = index == 0 ? kTransparent : kSolid;
+  fbState.transp[index] = index == kPaletteTransparent ? kTranspSeeThrough : kTranspSolid;
   if (index > fbState.highestColor) fbState.highestColor = index;
 }
 
@@ -136,7 +136,7 @@ void FBSetCMap() {
 }
 
 void FBClose() {
-  FillScreen(kClear);
+  FillScreen(kPaletteTransparent);
   fbState.state = kFBReleased;
   if (fbState.mapSize == 0) return;
   // Giving the mode back is best effort: the receiver's own software sets its mode anyway.

@@ -7,12 +7,12 @@
 #include "input/rc.h"
 #include "platform/platform.h"
 #include "resources/dissolve_order.h"
+#include "resources/palette.h"
 #include "widgets/pig.h"
 
 namespace {
 
 constexpr long kHiddenPollMicros = 100000;
-constexpr uint8_t kTransparent = 0;
 
 // The key that started (or ended) the effect must be let go first, or its
 // repeats would count as the next press.
@@ -46,7 +46,7 @@ void FBDissolvePass(int32_t pass, const uint8_t* copy) {
   if (!FBIsReady() || pass < 0 || pass >= kDissolvePasses) return;
   if (copy == nullptr) {
     ForEachCell(pass, [](int64_t x, int64_t y) {
-      FBPutPixel(static_cast<int32_t>(x), static_cast<int32_t>(y), kTransparent);
+      FBPutPixel(static_cast<int32_t>(x), static_cast<int32_t>(y), kPaletteTransparent);
     });
     return;
   }

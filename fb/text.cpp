@@ -3,6 +3,7 @@
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
 #include "resources/font.h"
+#include "resources/palette.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void DrawColumn(int64_t pen, int64_t bottom, const uint8_t (&mask)[kDesignRows],
     if (screenRow >= 0 && screenRow < rows) {
       if (column[r]) {
         FBPutPixel(static_cast<int32_t>(pen), static_cast<int32_t>(screenRow), colour);
-      } else if (background != 0) {
+      } else if (background != kPaletteTransparent) {
         FBPutPixel(static_cast<int32_t>(pen), static_cast<int32_t>(screenRow), background);
       }
     }
@@ -104,6 +105,6 @@ int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32
 }
 
 int32_t FBDrawLogo(int32_t x, int32_t y) {
-  FBDrawText(x, y, 64, "qk", 2, 0);
-  return FBDrawText(x + 21, y + 9, 64, "2", 3, 0);
+  FBDrawText(x, y, 64, "qk", kPaletteLightGrey, kPaletteTransparent);
+  return FBDrawText(x + 21, y + 9, 64, "2", kPaletteRed, kPaletteTransparent);
 }

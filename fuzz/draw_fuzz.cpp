@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t y = anywhere ? input.Int32() : input.InRange(-200, 700);
       int32_t width = input.InRange(-2, 96);
       int32_t height = input.InRange(-2, 96);
-      int32_t doubleSize = input.Byte() & 1;
+      bool doubleSize = (input.Byte() & 1) != 0;
       // Exactly width x height bytes: a read past them is caught.
       std::vector<uint8_t> image(width > 0 && height > 0 ? width * height : 1);
       for (uint8_t& b : image) b = input.Byte();

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string listing = input.Rest();
   FuzzWriteFile("/tmp/rc0", reinterpret_cast<const uint8_t*>(listing.data()), listing.size());
 
-  if (ReadListing("/tmp/rc0") != 1) abort();
+  if (!ReadListing("/tmp/rc0")) abort();
   const BootEntryTable& t = bootEntries;
   if (t.lastIndex < filled || t.lastIndex > kBootEntryLastSlot) abort();
   if (t.defaultIndex < 0 || t.defaultIndex > t.lastIndex) abort();

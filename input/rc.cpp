@@ -15,7 +15,7 @@ constexpr int kRcReadBytes = 32;
 constexpr int32_t kQuitRequested = 3;
 
 int32_t rcFd = -1;
-int32_t rcAdopted = 0;
+bool rcAdopted = false;
 // RcClose keeps rcFd's value, so the descriptor alone cannot tell a closed remote.
 bool rcOpen = false;
 
@@ -32,14 +32,14 @@ InputState inputState = {RC_NONE, RC_NONE, 0, 0};
 void InputStateReset() {
   inputState = {RC_NONE, RC_NONE, 0, 0};
   rcFd = -1;
-  rcAdopted = 0;
+  rcAdopted = false;
   rcOpen = false;
   KbReset();
 }
 
 int32_t RcOpen(int32_t fd) {
   if (fd == -1) {
-    rcAdopted = 0;
+    rcAdopted = false;
     rcFd = SysOpen("/dev/dbox/rc0", O_RDONLY);
     // Without a remote every wait runs to its time-out, which boots the
     // defaults; that is not worth a message.
@@ -52,7 +52,7 @@ int32_t RcOpen(int32_t fd) {
     SysIoctlValue(rcFd, kRcRequestSetup, 1);
   } else {
     // The descriptor's driver was set up by the caller who opened it.
-    rcAdopted = 1;
+    rcAdopted = true;
     rcFd = fd;
     SysSetFileFlags(rcFd, O_NONBLOCK);
   }
@@ -97,5 +97,5 @@ void RcClose() {
   KbRestore();
   rcOpen = false;
   // An adopted descriptor belongs to whoever handed it in.
-  if (rcFd != -1 && rcAdopted == 0) SysClose(rcFd);
+  if (rcFd != -1 && !rcAdopted) SysClose(rcFd);
 }

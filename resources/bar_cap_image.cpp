@@ -1,15 +1,16 @@
 #include "resources/images.h"
+#include "resources/palette.h"
 
 namespace {
 
-constexpr uint8_t kRed = 3;
+// The menu's own green, the bar's colour.
 constexpr uint8_t kGreen = 5;
 
 // The rule the picture below follows: a red triangle pointing right on green, row r
 // holding min(r, 50 - r) red pixels from the left.
 constexpr uint8_t BarCapPixel(int row, int column) {
   int red = row < kBarCapHeight - 1 - row ? row : kBarCapHeight - 1 - row;
-  return column < red ? kRed : kGreen;
+  return column < red ? kPaletteRed : kGreen;
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ constexpr bool RowIs(int row, uint8_t colour) {
 }
 
 static_assert(FollowsRule(), "BarCapImage no longer matches its rule");
-static_assert(RowIs(25, kRed), "the tip row is all red");
+static_assert(RowIs(25, kPaletteRed), "the tip row is all red");
 static_assert(RowIs(0, kGreen) && RowIs(50, kGreen), "the first and last rows are all green");
 
 }  // namespace

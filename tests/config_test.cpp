@@ -29,8 +29,8 @@ struct Loaded {
   const char* version;
   const char* imageName;
   const char* secondName;
-  int menuOff;
-  int pictureOff;
+  bool menuOff;
+  bool pictureOff;
   const char* nfsExport;
   const char* nfsServer;
   const char* boxAddress;
@@ -95,8 +95,8 @@ TEST_F(Config, LongLinesNeverShiftTheFollowingFields) {
   Load("1.9\n" + l127 + "\n" + l128 + "\n" + l5000 + "\nno\n" + l127 + "\n" + l5000 + "\nbox\n");
   EXPECT_EQ(std::string(bootSettings.imageName), l127.substr(0, 31));
   EXPECT_EQ(std::string(bootSettings.secondName), l128.substr(0, 31));
-  EXPECT_EQ(bootSettings.menuOff, 0);
-  EXPECT_EQ(bootSettings.pictureOff, 1);
+  EXPECT_FALSE(bootSettings.menuOff);
+  EXPECT_TRUE(bootSettings.pictureOff);
   EXPECT_EQ(std::string(bootSettings.nfsExport), l127);
   EXPECT_EQ(std::string(bootSettings.nfsServer), l5000.substr(0, 19));
   EXPECT_STREQ(bootSettings.boxAddress, "box");
@@ -109,7 +109,7 @@ TEST_F(Config, AnOverlongVersionLineIsCutAndFails) {
 
 TEST_F(Config, SavesExactlyTheEightLines) {
   Load("1.9\nimg\nsecond\nno\nyes\nexp\nsrv\nbox\n");
-  CopyField(bootSettings.imageName, 31, "other");
+  CopyField(bootSettings.imageName, "other");
   ConfigSave(kPath);
   // Line 3 always repeats the image name.
   EXPECT_EQ(root_.Read(kPath), "1.9\nother\nother\nno\nyes\nexp\nsrv\nbox\n");
@@ -129,7 +129,7 @@ TEST_F(Config, SaveKeepsPermissionsAndFollowsLinks) {
   Start(root_.Options());
   ConfigLoad(kPath);
   EXPECT_STREQ(bootSettings.imageName, "img");
-  CopyField(bootSettings.imageName, 31, "FlashImage");
+  CopyField(bootSettings.imageName, "FlashImage");
   ConfigSave(kPath);
   EXPECT_EQ(root_.Read("/var/config/tarvo.cfg"),
             "1.9\nFlashImage\nFlashImage\nyes\nyes\nno\nno\nno\n");
@@ -153,7 +153,7 @@ TEST_F(Config, AFailedSaveLeavesTheOldFileAndNoTemporary) {
     options.readonly.push_back(c.readonly);
     Start(options);
     ConfigLoad(kPath);
-    CopyField(bootSettings.imageName, 31, "FlashImage");
+    CopyField(bootSettings.imageName, "FlashImage");
     ConfigSave(kPath);
     EXPECT_EQ(root_.Read(kPath), old) << c.name;
     EXPECT_FALSE(root_.Exists(std::string(kPath) + ".new")) << c.name;

@@ -54,8 +54,8 @@ class DiscoveryTest : public SimMachineTest {
   // Starts the machine and runs discovery as the program's flow would.
   int Run(SimOptions options, const char* lastImage = "FlashImage") {
     Start(options);
-    char configPath[64];
-    DetectModel(configPath, sizeof configPath);
+    char configPath[kConfigPathSize];
+    DetectModel(configPath);
     RcOpen(-1);
     ConfigLoad("");
     snprintf(bootSettings.imageName, sizeof bootSettings.imageName, "%s", lastImage);
@@ -72,7 +72,7 @@ TEST_F(DiscoveryTest, MediaFillTheirRanges) {
     const char* lastImage;
     std::vector<std::string> entries;
     int32_t usbStart, hddStart, nfsStart;
-    int32_t cfFound, usbFound, hddFound;
+    bool cfFound, usbFound, hddFound;
     int32_t defaultIndex;
   };
   const Case cases[] = {
@@ -204,7 +204,7 @@ TEST_F(DiscoveryTest, MediaFillTheirRanges) {
     EXPECT_EQ(bootEntries.cfFound, c.cfFound);
     EXPECT_EQ(bootEntries.usbFound, c.usbFound);
     EXPECT_EQ(bootEntries.hddFound, c.hddFound);
-    EXPECT_EQ(bootEntries.nfsFound, 0);
+    EXPECT_FALSE(bootEntries.nfsFound);
     EXPECT_EQ(bootEntries.defaultIndex, c.defaultIndex);
     for (const char* listing : {"/tmp/rc0", "/tmp/rc1", "/tmp/rc2", "/tmp/rc4", "/tmp/rcf"}) {
       EXPECT_FALSE(root.Exists(listing)) << listing;
@@ -272,7 +272,7 @@ TEST_F(DiscoveryTest, AtMost98ImagesAreKept) {
   EXPECT_EQ(bootEntries.usbStart, 99);
   EXPECT_EQ(bootEntries.hddStart, 99);
   EXPECT_EQ(bootEntries.nfsStart, 99);
-  EXPECT_EQ(bootEntries.usbFound, 1);
+  EXPECT_TRUE(bootEntries.usbFound);
   EXPECT_EQ(bootEntries.defaultIndex, 0) << "an image left out is never the default";
 }
 
@@ -281,7 +281,7 @@ TEST_F(DiscoveryTest, FlashEntryLabelAndTheOldKernelsSkipPicture) {
     const char* model;
     const char* kernel;  // null: /tmp/rcf cannot be opened
     const char* label;
-    int skipPicture;
+    bool skipPicture;
   };
   const Case cases[] = {
       {"type=DM7020\n", "2.6.12\n", "DM7020 FlashImage 2.6.12", 0},
@@ -339,8 +339,8 @@ class NfsTest : public DiscoveryTest {
       EXPECT_TRUE(SimParseKeys(keys, &options.keys, &error)) << error;
     }
     Start(options);
-    char configPath[64];
-    DetectModel(configPath, sizeof configPath);
+    char configPath[kConfigPathSize];
+    DetectModel(configPath);
     RcOpen(-1);
     ConfigLoad("");
     snprintf(bootSettings.boxAddress, sizeof bootSettings.boxAddress, "%s", address);
@@ -371,7 +371,7 @@ TEST_F(NfsTest, ShareFoundOnceTheBackgroundMountIsThere) {
              "rw,nolock,rsize=8192,wsize=8192 &"));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"usb-1", "nfs-1", "nfs-2"}));
   EXPECT_EQ(bootEntries.nfsStart, 2);
-  EXPECT_EQ(bootEntries.nfsFound, 1);
+  EXPECT_TRUE(bootEntries.nfsFound);
   EXPECT_EQ(Attempts(), 4) << "at 0, 1, 2 and 3 seconds";
   EXPECT_LT(SimNowMicros(), 3200000);
 }
@@ -379,7 +379,7 @@ TEST_F(NfsTest, ShareFoundOnceTheBackgroundMountIsThere) {
 TEST_F(NfsTest, AnUnreachableServerIsGivenUpAfterFourteenAttempts) {
   RunNfs("192.168.1.20", "192.168.1.2", "srv/images");
   EXPECT_EQ(Attempts(), 14);
-  EXPECT_EQ(bootEntries.nfsFound, 0);
+  EXPECT_FALSE(bootEntries.nfsFound);
   EXPECT_EQ(bootEntries.lastIndex, 1);
   // Fourteen one-second waits, then five seconds for "NFS not found.".
   EXPECT_GE(SimNowMicros(), 19000000);
@@ -410,8 +410,8 @@ TEST_F(NfsTest, StaleListingsAreNeverReadAsMedia) {
     std::vector<std::string> expected;
     if (removable) expected = {"usb-1"};
     EXPECT_EQ(Entries(), expected);
-    EXPECT_EQ(bootEntries.usbFound, removable ? 1 : 0);
-    EXPECT_EQ(bootEntries.cfFound + bootEntries.hddFound + bootEntries.nfsFound, 0);
+    EXPECT_EQ(bootEntries.usbFound, removable);
+    EXPECT_FALSE(bootEntries.cfFound || bootEntries.hddFound || bootEntries.nfsFound);
   }
 }
 
@@ -458,7 +458,7 @@ TEST_F(NfsTest, NoNetworkCommandsWhenSwitchedOffOrAValueLooksLikeAnOption) {
 
 TEST_F(NfsTest, AnExportCannotLeadOutOfTheRoot) {
   RunNfs("192.168.1.20", "192.168.1.2", "../../../..", "", 0);
-  EXPECT_EQ(bootEntries.nfsFound, 0);
+  EXPECT_FALSE(bootEntries.nfsFound);
 }
 
 }  // namespace

@@ -151,7 +151,8 @@ TEST_F(DrawTest, SavedBlockDrawnBackAsSpriteKeepsWhatWasTransparent) {
 // Where a sprite drawn at (x, y) puts image pixel (c, r) at normal and double size.
 struct SpriteCase {
   const char* name;
-  int x, y, width, height, doubleSize;
+  int x, y, width, height;
+  bool doubleSize;
   // Screen pixels that show the image: the image pixel each shows, or -1.
   std::function<int(int sx, int sy)> source;
 };

@@ -145,7 +145,7 @@ TEST(Entry, NoConfigurationPathWhenTheCopyCannotBeOpened) {
   EXPECT_FALSE(root.Exists("/tmp/db.tmp"));
   EXPECT_EQ(BoxModel, 0);
   // Defaults, and neither file touched.
-  EXPECT_EQ(bootSettings.menuOff, 0);
+  EXPECT_FALSE(bootSettings.menuOff);
   EXPECT_STREQ(bootSettings.nfsExport, "no");
   EXPECT_EQ(root.Read(kDm7020Config), "1.9\nimg\nx\nno\nno\nsrv\n1.2.3.4\n1.2.3.5\n");
   EXPECT_FALSE(root.Exists(kPluginConfig));

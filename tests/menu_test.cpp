@@ -9,6 +9,7 @@
 #include "app/boot_entries.h"
 #include "app/boot_model.h"
 #include "app/config.h"
+#include "app/menu_window.h"
 #include "input/rc.h"
 #include "sim/framebuffer.h"
 #include "tests/support/fb_machine.h"
@@ -96,7 +97,7 @@ TEST_F(MenuTest, KeysMoveTheHighlightAndScrollTheWindow) {
     SCOPED_TRACE(c.what);
     StartMenu(c.lastIndex, c.defaultIndex, c.keys);
     EXPECT_EQ(RunMenu(), c.selected);
-    EXPECT_EQ(skipPicture, 0);
+    EXPECT_FALSE(skipPicture);
 
     int row = c.selected - c.top;
     int visible = c.lastIndex < 5 ? c.lastIndex + 1 : 6;
@@ -132,6 +133,50 @@ TEST_F(MenuTest, KeysMoveTheHighlightAndScrollTheWindow) {
   }
 }
 
+// The window alone: key sequences (d down, u up) against the selected entry, the
+// entry in the first row and the thumb's top. A move says it scrolled exactly
+// when the rows moved, which is when the menu draws them all again.
+TEST(MenuWindowTest, KeysMoveTheSelectionTheRowsAndTheThumb) {
+  struct Case {
+    const char* what;
+    int32_t lastIndex;
+    int32_t defaultIndex;
+    std::string keys;
+    int32_t selected;
+    int32_t top;
+    int32_t thumbY;
+  };
+  const Case cases[] = {
+      {"flash only: nothing moves", 0, 0, "du", 0, 0, 54},
+      {"six entries fit", 5, 5, "", 5, 0, 54},
+      {"a default deep in the list stands in the last row", 7, 7, "", 7, 2, 166},
+      {"down at row 5 scrolls by one", 7, 5, "d", 6, 1, 110},
+      {"down at the last entry does nothing", 7, 7, "d", 7, 2, 166},
+      {"up at row 0 scrolls back", 7, 7, "uuuuuu", 1, 1, 110},
+      {"up at the first entry does nothing", 3, 0, "u", 0, 0, 54},
+      {"up within the rows after a scroll", 9, 4, "dduu", 4, 1, 99},
+      {"down to the end of the longest list", 98, 0, std::string(98, 'd'), 98, 93, 426},
+      {"past the end and back past the start", 98, 0, std::string(120, 'd') + std::string(120, 'u'),
+       0, 0, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuWindow w = MenuWindowAt(c.lastIndex, c.defaultIndex);
+    for (size_t k = 0; k < c.keys.size(); k++) {
+      const MenuWindow before = w;
+      MenuMove move = c.keys[k] == 'd' ? MenuWindowDown(w) : MenuWindowUp(w);
+      MenuMove expected = w.top != before.top                                   ? MenuMove::kScroll
+                          : MenuWindowSelected(w) != MenuWindowSelected(before) ? MenuMove::kRow
+                                                                                : MenuMove::kNone;
+      ASSERT_EQ(move, expected) << "key " << k;
+      ASSERT_TRUE(w.row >= 0 && w.row <= kMenuLastRow) << "key " << k;
+    }
+    EXPECT_EQ(MenuWindowSelected(w), c.selected);
+    EXPECT_EQ(w.top, c.top);
+    EXPECT_EQ(w.thumbY, c.thumbY);
+  }
+}
+
 TEST_F(MenuTest, TimeOutIsAboutSixSecondsAfterTheLastKey) {
   StartMenu(3, 1, "2000:down");
   EXPECT_EQ(RunMenu(), 2);
@@ -142,7 +187,7 @@ TEST_F(MenuTest, TimeOutIsAboutSixSecondsAfterTheLastKey) {
 TEST_F(MenuTest, GreenBootsTheSameEntryWithoutPicture) {
   StartMenu(3, 1, "100:down,300:green");
   EXPECT_EQ(RunMenu(), 2);
-  EXPECT_EQ(skipPicture, 1);
+  EXPECT_TRUE(skipPicture);
 }
 
 TEST_F(MenuTest, MediumLabelNamesTheHighlightedEntrysMedium) {
@@ -210,7 +255,7 @@ TEST_F(MenuTest, MenuOffWatchesTheRemoteForAMoment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartMenu(4, 3, c.keys, c.rcMode);
-    bootSettings.menuOff = 1;
+    bootSettings.menuOff = true;
     int loads = SimFramebufferDevice()->paletteLoads;
     bool hides = std::string(c.keys).find("hide") != std::string::npos;
     EXPECT_EQ(RunMenu(), c.selected);

@@ -107,6 +107,53 @@ TEST_F(SceneTest, LinesDrawsAndEnds) {
   EXPECT_EQ(out, "");
   EXPECT_GT(ShownScreens(), 10);
   EXPECT_TRUE(Logged("exit 0"));
+
+  // The last screen. Points where a line crosses a whole pixel, so a line off by
+  // one, too steep, short of its ends or too thick shows; then the windows the
+  // mask draws and the fan's corner as it was copied.
+  constexpr int kBlack = 1;
+  constexpr int kGrey = 2;
+  constexpr int kRed = 3;
+  constexpr int kBlue = 4;
+  constexpr int kGreen = 5;
+  struct Pixel {
+    const char* what;
+    int x, y;
+    int index;
+  };
+  const Pixel pixels[] = {
+      {"the fan's first line, straight down", 40, 200, kGrey},
+      {"the fan's last line, straight across", 200, 40, kGrey},
+      {"the second line, steep, at 150 of its 300 rows", 50, 190, kRed},
+      {"left of it", 49, 190, kBlack},
+      {"right of it", 51, 190, kBlack},
+      {"the fourth line at 130 of its 260 rows", 70, 170, kRed},
+      {"the thirteenth line, shallow, at 120 of its 240 columns", 160, 80, kGrey},
+      {"above it", 160, 79, kBlack},
+      {"below it", 160, 81, kBlack},
+      {"the diagonal", 120, 120, kGrey},
+      {"the green line over the diagonal", 200, 200, kGreen},
+      {"the green line", 100, 300, kGreen},
+      {"the green line's first end", 40, 360, kGreen},
+      {"the green line's other end", 360, 40, kGreen},
+      {"beside the green line", 101, 300, kBlack},
+      {"the frame's left side", 30, 200, kGrey},
+      {"the frame's right side", 370, 200, kGrey},
+      {"the frame's bottom", 200, 370, kGrey},
+      {"inside the frame", 369, 200, kBlack},
+      {"the first window's frame", 500, 60, kGreen},
+      {"its round corner", 451, 61, kBlue},
+      {"its second picture, a red stripe", 500, 80, kRed},
+      {"its second picture, a blue stripe", 500, 72, kBlue},
+      {"the second window: its second picture, a grey square", 460, 170, kGrey},
+      {"a black square", 460, 180, kBlack},
+      {"the copied corner: the diagonal", 490, 390, kGrey},
+      {"the fourth line", 440, 440, kRed},
+      {"the frame's corner", 400, 300, kGrey},
+  };
+  for (const Pixel& p : pixels) {
+    EXPECT_EQ(ShownIndex(p.x, p.y), p.index) << p.what << " (" << p.x << ", " << p.y << ")";
+  }
 }
 
 TEST(SceneNames, UnknownNameHasNoEntry) {

@@ -30,7 +30,7 @@ void FillTable(const char* name) {
   bootEntries.usbStart = 3;
   bootEntries.hddStart = 5;
   bootEntries.nfsStart = 7;
-  bootEntries.cfFound = bootEntries.usbFound = bootEntries.hddFound = bootEntries.nfsFound = 1;
+  bootEntries.cfFound = bootEntries.usbFound = bootEntries.hddFound = bootEntries.nfsFound = true;
 }
 
 class StartScriptTest : public SimMachineTest {
@@ -38,7 +38,7 @@ class StartScriptTest : public SimMachineTest {
   void StartBox(int boxModel, const char* name, SimOptions options) {
     Start(options);
     ConfigLoad("");
-    bootSettings.pictureOff = 1;
+    bootSettings.pictureOff = true;
     BoxModel = boxModel;
     FillTable(name);
     for (const char* folder :
@@ -85,7 +85,7 @@ TEST_F(StartScriptTest, LinesForEachMediumAndModel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     StartBox(c.boxModel, "img1");
-    EXPECT_EQ(HandOff(c.index), -1);
+    EXPECT_TRUE(HandOff(c.index));
     EXPECT_EQ(root_.Read("/tmp/tvo"), c.script);
     EXPECT_EQ(root_.Mode("/tmp/tvo"), 0755u);
     EXPECT_FALSE(root_.Exists("/tmp/tvo.new"));
@@ -96,8 +96,8 @@ TEST_F(StartScriptTest, LinesForEachMediumAndModel) {
 
 TEST_F(StartScriptTest, ANotFoundMediumFallsThroughToTheNextTest) {
   StartBox(0, "img1");
-  bootEntries.hddFound = 0;
-  EXPECT_EQ(HandOff(5), -1);
+  bootEntries.hddFound = false;
+  EXPECT_TRUE(HandOff(5));
   EXPECT_NE(root_.Read("/tmp/tvo").find("chroot /mnt/usb/tarvo/img1 ../go\n"), std::string::npos);
 }
 
@@ -145,13 +145,13 @@ TEST_F(StartScriptTest, AnImageThatCannotStartBootsTheFlashFirmware) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartBox(c.boxModel, "img1");
-    bootSettings.pictureOff = 0;
+    bootSettings.pictureOff = false;
     c.layOut(root_);
     snprintf(bootEntries.entries[3], 28, "%s", c.name);
     std::string line = std::string("tarvo: image \"") + (c.shownName ? c.shownName : c.name) +
                        "\" cannot start: " + c.reason + "\n";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(HandOff(3), 0);
+    EXPECT_FALSE(HandOff(3));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
     log += line;
     EXPECT_EQ(root_.Read("/tmp/tarvo.log"), log) << "one line more for each";
@@ -174,7 +174,7 @@ TEST_F(StartScriptTest, ALogThatCannotBeWrittenChangesNothing) {
     snprintf(bootEntries.entries[3], 28, "%s", "no-image");
     root_.MakeDir("/mnt/usb/tarvo/no-image");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(HandOff(3), 0);
+    EXPECT_FALSE(HandOff(3));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tarvo: image \"no-image\" cannot start: /sbin/init is missing inside the image\n");
     EXPECT_LE(root_.Read("/tmp/tarvo.log").size(), fault[0] == 'r' ? 0u : 10u);
@@ -198,7 +198,7 @@ TEST_F(StartScriptTest, AScriptThatCannotBeWrittenWholeIsNotThere) {
     SimOptions options = root_.Options();
     c.fault(&options);
     StartBox(1, "img1", options);
-    EXPECT_EQ(HandOff(3), 0);
+    EXPECT_FALSE(HandOff(3));
     EXPECT_FALSE(root_.Exists("/tmp/tvo"));
     EXPECT_FALSE(root_.Exists("/tmp/tvo.new"));
     EXPECT_EQ(SimRemoteOpenCount(), 0);
@@ -213,7 +213,7 @@ TEST_F(StartScriptTest, HostileNamesReachTheCommandsAsOneArgumentUnchanged) {
     for (int boxModel : {1, 0}) {
       SCOPED_TRACE(std::string(name) + (boxModel ? " DM7020" : " other model"));
       StartBox(boxModel, name);
-      ASSERT_EQ(HandOff(3), -1);
+      ASSERT_TRUE(HandOff(3));
       std::string script = root_.Read("/tmp/tvo");
       std::string dir = root_.Dir() + "/run" + std::to_string(runs++);
       mkdir(dir.c_str(), 0755);

@@ -7,12 +7,9 @@
 #include "fb/text.h"
 #include "input/rc.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
-
-constexpr int32_t kBlack = 1;
-constexpr int32_t kGrey = 2;
-constexpr int32_t kRed = 3;
 
 constexpr int32_t kPadX = 500;
 constexpr int32_t kPadY = 32;
@@ -38,23 +35,24 @@ static_assert(kMostPositions < kKeypadTextSize - 1,
               "the text, the space behind it and the terminator must fit");
 
 void DrawKeypad() {
-  FBFrameRect(kPadX, kPadY, kPadWidth, kPadHeight, kGrey);
-  FBFrameRect(kPadX + 1, kPadY + 1, kPadWidth, kPadHeight, kGrey);
+  FBFrameRect(kPadX, kPadY, kPadWidth, kPadHeight, kPaletteLightGrey);
+  FBFrameRect(kPadX + 1, kPadY + 1, kPadWidth, kPadHeight, kPaletteLightGrey);
   for (int32_t i = 0; i < kKeypadCellCount; i++) {
     const KeypadCell& cell = KeypadCells[i];
     const int32_t centre = kPadX + kCellSize * (i % 3) + kCellSize / 2;
     const int32_t row = i / 3;
-    FBDrawText(centre - cell.labelWidth / 2, 52 + kCellSize * row, kLabelHeight, cell.label, kRed,
-               0);
-    FBDrawText(centre - cell.groupWidth / 2, 37 + kCellSize * row, kGroupHeight, cell.group, kGrey,
-               0);
+    FBDrawText(centre - cell.labelWidth / 2, 52 + kCellSize * row, kLabelHeight, cell.label,
+               kPaletteRed, kPaletteTransparent);
+    FBDrawText(centre - cell.groupWidth / 2, 37 + kCellSize * row, kGroupHeight, cell.group,
+               kPaletteLightGrey, kPaletteTransparent);
     // The smallest letters read better a little bolder.
     if (i == 0) {
-      FBDrawText(centre - cell.groupWidth / 2 + 1, 38, kGroupHeight, cell.group, kGrey, 0);
+      FBDrawText(centre - cell.groupWidth / 2 + 1, 38, kGroupHeight, cell.group, kPaletteLightGrey,
+                 kPaletteTransparent);
     }
   }
-  for (int32_t y : kGridRows) FBHLine(kPadX, y, kPadWidth, kGrey);
-  for (int32_t x : kGridColumns) FBVLine(x, kPadY, kPadHeight, kGrey);
+  for (int32_t y : kGridRows) FBHLine(kPadX, y, kPadWidth, kPaletteLightGrey);
+  for (int32_t x : kGridColumns) FBVLine(x, kPadY, kPadHeight, kPaletteLightGrey);
 }
 
 int32_t CellOfKey(int32_t digit) { return digit == 0 ? 10 : digit - 1; }
@@ -81,10 +79,12 @@ struct Entry {
   int32_t cell = 0;
   int32_t letterIndex = 0;  // -1: the next press of the same key starts the group again
   int32_t lastDigit = RC_NONE;
-  int32_t lookup = 0;
+  bool lookup = false;
   int32_t lastWidth = 0;
 
-  void Draw() { lastWidth = FBDrawText(x, y, kTextHeight, keypadText, kGrey, kBlack); }
+  void Draw() {
+    lastWidth = FBDrawText(x, y, kTextHeight, keypadText, kPaletteLightGrey, kPaletteBlack);
+  }
 
   void Digit(int32_t digit) {
     char c = 0;
@@ -102,7 +102,7 @@ struct Entry {
       length++;
       letterIndex = 0;
       c = KeypadCells[cell].group[0];
-      lookup = 1;
+      lookup = true;
       lastDigit = digit;
     }
     keypadText[length - 1] = c;
@@ -115,7 +115,7 @@ struct Entry {
     if (length == 0) return;
     keypadText[length - 1] = ' ';
     keypadText[length] = 0;
-    FBFillRect(x, y, lastWidth, kTextHeight, kBlack);
+    FBFillRect(x, y, lastWidth, kTextHeight, kPaletteBlack);
     Draw();
     length--;
     // Stepping on would change the character before the deleted one, or reach before
@@ -153,7 +153,7 @@ const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
     // A key that keeps sending its code while held acts once.
     if (event != previousEvent) {
       previousEvent = event;
-      e.lookup = 0;
+      e.lookup = false;
       if (event >= RC_0 && event <= RC_9) {
         e.Digit(event);
       } else if (event == RC_LEFT) {
@@ -179,6 +179,6 @@ const char* KeypadEntry(int32_t x, int32_t y, int32_t maxLength) {
   while (inputState.heldKey != RC_NONE) RcPoll();
   inputState.pendingKey = RC_NONE;
   if (e.lookup) LookUp();
-  FBFillRect(kPadX, kPadY, kClearWidth, kClearHeight, kBlack);
+  FBFillRect(kPadX, kPadY, kClearWidth, kClearHeight, kPaletteBlack);
   return keypadText;
 }

@@ -5,6 +5,7 @@
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ constexpr uint32_t kPigMode = 5;
 constexpr uint32_t kPigShow = 6;
 // The value of request 5 that opening sends.
 constexpr long kPigModeOnOpen = 2;
-
-constexpr int32_t kTransparent = 0;
 
 void PigRequest(uint32_t request, long value) {
   // The window is a nicety; a driver that refuses leaves nothing to do.
@@ -51,7 +50,7 @@ void PigOpen(int32_t x, int32_t y, int32_t width, int32_t height) {
   int fd = SysOpen("/dev/dbox/pig0", O_RDONLY);
   if (fd < 0) return;
   pigFd = fd;
-  FBFillRect(x, y, width, height, kTransparent);
+  FBFillRect(x, y, width, height, kPaletteTransparent);
   pigRect = {x, y, width, height};
   PigRequest(kPigPosition, Pack(x, y));
   PigRequest(kPigSize, Pack(width, height));
@@ -68,7 +67,7 @@ void PigMove(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (moved) PigRequest(kPigPosition, Pack(x, y));
   if (resized) PigRequest(kPigSize, Pack(width, height));
   // The old area is left as it is: transparent until something draws over it.
-  FBFillRect(x, y, width, height, kTransparent);
+  FBFillRect(x, y, width, height, kPaletteTransparent);
   pigRect = {x, y, width, height};
   PigRequest(kPigShow, 0);
 }

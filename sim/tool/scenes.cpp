@@ -10,14 +10,12 @@
 #include "input/rc.h"
 #include "input/wait_key.h"
 #include "platform/platform.h"
+#include "resources/palette.h"
 #include "widgets/keypad.h"
 #include "widgets/pig.h"
 
 namespace {
 
-constexpr int32_t kBlack = 1;
-constexpr int32_t kGrey = 2;
-constexpr int32_t kRed = 3;
 constexpr int32_t kBlue = 4;
 constexpr int32_t kGreen = 5;
 // One second of 10 ms ticks; the hide key works while it passes.
@@ -27,7 +25,7 @@ constexpr int32_t kSecond = 100;
 void TakeOver() {
   RcOpen(-1);
   FBInit(720, 576, 8, -1);
-  FBSetColor(0, 0, 0, 0);
+  FBSetColor(kPaletteTransparent, 0, 0, 0);
 }
 
 // The last picture stays a second, so that a shot shows it; then everything goes back.
@@ -66,7 +64,7 @@ int KeypadScene(int, char**) {
 
 int PigScene(int, char**) {
   TakeOver();
-  FBDrawText(40, 500, 42, "Picture in graphics", kGrey, 0);
+  FBDrawText(40, 500, 42, "Picture in graphics", kPaletteLightGrey, kPaletteTransparent);
   struct Step {
     int32_t x, y, width, height;
   };
@@ -89,12 +87,12 @@ int LinesScene(int, char**) {
   FBSetColor(kGreen, 40, 160, 60);
   FBSetCMap();
 
-  // A fan of lines from one corner, and the same fan drawn back from the other ends.
+  // A fan of lines from one corner, and a green line through their other ends.
   for (int32_t i = 0; i <= 16; i++) {
-    FBLine(40, 40, 40 + i * 20, 360 - i * 20, i % 2 == 0 ? kGrey : kRed);
+    FBLine(40, 40, 40 + i * 20, 360 - i * 20, i % 2 == 0 ? kPaletteLightGrey : kPaletteRed);
   }
   FBLine(40, 360, 360, 40, kGreen);
-  FBFrameRect(30, 30, 340, 340, kGrey);
+  FBFrameRect(30, 30, 340, 340, kPaletteLightGrey);
 
   // Two 96 x 64 pictures, the window sliding from the first to the second; the mask
   // gives it round corners in blue and a green frame.
@@ -103,8 +101,9 @@ int LinesScene(int, char**) {
   std::vector<uint8_t> current(w * h), next(w * h), mask(w * h);
   for (int32_t y = 0; y < h; y++) {
     for (int32_t x = 0; x < w; x++) {
-      current[y * w + x] = static_cast<uint8_t>((x / 8 + y / 8) % 2 == 0 ? kGrey : kBlack);
-      next[y * w + x] = static_cast<uint8_t>(y % 16 < 8 ? kRed : kBlue);
+      current[y * w + x] =
+          static_cast<uint8_t>((x / 8 + y / 8) % 2 == 0 ? kPaletteLightGrey : kPaletteBlack);
+      next[y * w + x] = static_cast<uint8_t>(y % 16 < 8 ? kPaletteRed : kBlue);
       bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
       bool corner = (x < 4 || x >= w - 4) && (y < 4 || y >= h - 4);
       mask[y * w + x] = static_cast<uint8_t>(corner ? kBlue : edge ? 2 : 1);

@@ -4,7 +4,10 @@
 // and checks what it left behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +27,27 @@ const char kMenuSession[] = "500:down,1000:ok";
 struct Cell {
   std::string what;
   std::function<void(SimOptions*)> fault;
+};
+
+void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.what; }
+
+// Each device request an undisturbed run sends, as the log names it; every one
+// fails in a cell of its own, and FaultMatrixRequests keeps the list whole.
+const std::pair<const char*, const char*> kRequests[] = {
+    {"/dev/dbox/avs0", "0x1001"},
+    {"/dev/dbox/rc0", "0x0"},
+    {"/dev/dbox/saa0", "0x4"},
+    {"/dev/dbox/saa0", "0x5"},
+    {"/dev/dvb/card0/video0", "0x20006F16"},
+    {"/dev/dvb/card0/video0", "0x20006F22"},
+    {"/dev/dvb/card0/video0", "0x80046F19"},
+    {"/dev/dvb/card0/video0", "0x80046F1A"},
+    {"/dev/dvb/card0/video0", "0x80046F25"},
+    {"/dev/fb/0", "0x4600"},
+    {"/dev/fb/0", "0x4601"},
+    {"/dev/fb/0", "0x4602"},
+    {"/dev/fb/0", "0x4605"},
+    {"/dev/video", "0x80046F02"},
 };
 
 // Every (device, request) the flow sends in an undisturbed run, as the log
@@ -52,9 +76,9 @@ std::vector<Cell> Cells() {
     cells.push_back({std::string(device) + " absent",
                      [device](SimOptions* o) { o->absent.push_back(device); }});
   }
-  auto requests = RequestsOfAFullRun();
-  EXPECT_GE(requests.size(), 5u) << "the flow talks to its devices";
-  requests.insert({"/dev/fb/0", "mmap"});
+  std::vector<std::pair<std::string, std::string>> requests(std::begin(kRequests),
+                                                            std::end(kRequests));
+  requests.push_back({"/dev/fb/0", "mmap"});
   for (const auto& request : requests) {
     cells.push_back({request.first + " " + request.second + " fails",
                      [request](SimOptions* o) { o->fail.push_back(request); }});
@@ -90,68 +114,91 @@ std::vector<Cell> Cells() {
   return cells;
 }
 
-TEST(FaultMatrix, EveryRunEndsInOrder) {
-  std::vector<Cell> cells = Cells();
-  for (const Cell& cell : cells) {
-    SCOPED_TRACE(cell.what);
-    SimRoot root;
-    std::vector<LaidOutImage> images = LayOutReceiver(root, "img-b");
-    const std::string oldConfig = root.Read(kDm7020Config);
-    SimOptions options = root.Options();
-    std::string error;
-    ASSERT_TRUE(SimParseKeys(kMenuSession, &options.keys, &error)) << error;
-    cell.fault(&options);
+// The cell's words as a test name: "/dev/fb/0 mmap fails" is dev_fb_0_mmap_fails.
+std::string CellName(const testing::TestParamInfo<Cell>& info) {
+  std::string name;
+  for (char c : info.param.what) {
+    bool word = isalnum(static_cast<unsigned char>(c));
+    if (word) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
 
-    int status = RunTarvo(options);
-    ASSERT_TRUE(status == 0 || status == 255) << status;
+TEST(FaultMatrixRequests, EveryRequestOfAFullRunHasACell) {
+  auto requests = RequestsOfAFullRun();
+  EXPECT_GE(requests.size(), 5u) << "the flow talks to its devices";
+  std::set<std::pair<std::string, std::string>> listed(std::begin(kRequests), std::end(kRequests));
+  EXPECT_EQ(requests, listed) << "a request the flow no longer sends fails nothing";
+}
 
-    // The name the run booted: from the script it wrote, or the flash firmware.
-    std::string booted = "FlashImage";
-    if (status == 255) {
-      std::string script = root.Read("/tmp/tvo");
-      EXPECT_EQ(SyntaxProblems(script), "") << script;
-      EXPECT_EQ(root.Mode("/tmp/tvo"), 0755u);
-      // Without its model file the receiver is taken for another model,
-      // which mounts the media elsewhere: any image in any medium's folder.
-      bool complete = false;
-      for (const LaidOutImage& image : images) {
-        for (const char* folder : {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/"}) {
-          for (int model : {1, 0}) {
-            if (script == ExpectedScript(model, {folder, image.name})) {
-              complete = true;
-              booted = image.name;
-            }
+class FaultMatrix : public testing::TestWithParam<Cell> {};
+
+TEST_P(FaultMatrix, EveryRunEndsInOrder) {
+  const Cell& cell = GetParam();
+  SimRoot root;
+  std::vector<LaidOutImage> images = LayOutReceiver(root, "img-b");
+  const std::string oldConfig = root.Read(kDm7020Config);
+  SimOptions options = root.Options();
+  std::string error;
+  ASSERT_TRUE(SimParseKeys(kMenuSession, &options.keys, &error)) << error;
+  cell.fault(&options);
+
+  int status = RunTarvo(options);
+  ASSERT_TRUE(status == 0 || status == 255) << status;
+
+  // The name the run booted: from the script it wrote, or the flash firmware.
+  std::string booted = "FlashImage";
+  if (status == 255) {
+    std::string script = root.Read("/tmp/tvo");
+    EXPECT_EQ(SyntaxProblems(script), "") << script;
+    EXPECT_EQ(root.Mode("/tmp/tvo"), 0755u);
+    // Without its model file the receiver is taken for another model,
+    // which mounts the media elsewhere: any image in any medium's folder.
+    bool complete = false;
+    for (const LaidOutImage& image : images) {
+      for (const char* folder : {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/"}) {
+        for (int model : {1, 0}) {
+          if (script == ExpectedScript(model, {folder, image.name})) {
+            complete = true;
+            booted = image.name;
           }
         }
       }
-      EXPECT_TRUE(complete) << script;
-    } else {
-      EXPECT_FALSE(root.Exists("/tmp/tvo"));
     }
-    // Each configuration is the old file or the one naming what booted. The
-    // choice is saved before the script is written, so when the script could
-    // not be, the flash firmware boots with the menu's choice recorded.
-    std::vector<std::string> names = {booted};
-    if (status == 0) names = {"FlashImage", "img-b", "img-c"};
-    auto savedOneOf = [&names](const std::string& old, const std::string& saved) {
-      for (const std::string& name : names) {
-        if (saved == SavedConfig(old, name)) return true;
-      }
-      return false;
-    };
-    std::string dm7020 = root.Read(kDm7020Config);
-    EXPECT_TRUE(dm7020 == oldConfig || savedOneOf(oldConfig, dm7020)) << dm7020;
-    if (root.Exists(kOtherConfig)) {
-      EXPECT_TRUE(savedOneOf("", root.Read(kOtherConfig))) << root.Read(kOtherConfig);
-    }
-    for (const char* leftover :
-         {"/tmp/tvo.new", "/usr/bin/tarvo.cfg.new", "/var/tuxbox/plugins/tarvo.cfg.new"}) {
-      EXPECT_FALSE(root.Exists(leftover)) << leftover;
-    }
-    EXPECT_EQ(SimRemoteOpened(), SimRemoteClosed());
-    EXPECT_LE(SimRemoteOpened(), 1);
-    EXPECT_EQ(SimBadCloses(), 0);
+    EXPECT_TRUE(complete) << script;
+  } else {
+    EXPECT_FALSE(root.Exists("/tmp/tvo"));
   }
+  // Each configuration is the old file or the one naming what booted. The
+  // choice is saved before the script is written, so when the script could
+  // not be, the flash firmware boots with the menu's choice recorded.
+  std::vector<std::string> names = {booted};
+  if (status == 0) names = {"FlashImage", "img-b", "img-c"};
+  auto savedOneOf = [&names](const std::string& old, const std::string& saved) {
+    for (const std::string& name : names) {
+      if (saved == SavedConfig(old, name)) return true;
+    }
+    return false;
+  };
+  std::string dm7020 = root.Read(kDm7020Config);
+  EXPECT_TRUE(dm7020 == oldConfig || savedOneOf(oldConfig, dm7020)) << dm7020;
+  if (root.Exists(kOtherConfig)) {
+    EXPECT_TRUE(savedOneOf("", root.Read(kOtherConfig))) << root.Read(kOtherConfig);
+  }
+  for (const char* leftover :
+       {"/tmp/tvo.new", "/usr/bin/tarvo.cfg.new", "/var/tuxbox/plugins/tarvo.cfg.new"}) {
+    EXPECT_FALSE(root.Exists(leftover)) << leftover;
+  }
+  EXPECT_EQ(SimRemoteOpened(), SimRemoteClosed());
+  EXPECT_LE(SimRemoteOpened(), 1);
+  EXPECT_EQ(SimBadCloses(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, testing::ValuesIn(Cells()), CellName);
 
 }  // namespace

@@ -23,7 +23,7 @@ std::vector<uint8_t> DrawWithEveryOperation() {
   FBPutImage(656, 512, 64, 64, image.data());
   FBSaveRect(100, 100, 64, 64, saved.data());
   FBSaveRect(656, 512, 64, 64, image.data());
-  for (int doubleSize : {0, 1}) {
+  for (bool doubleSize : {false, true}) {
     FBDrawSprite(50, 30, 25, 250, image.data(), doubleSize);
     FBDrawSprite(660, 540, 64, 64, image.data(), doubleSize);
     FBDrawSprite(-5, -3, 64, 64, image.data(), doubleSize);

@@ -11,6 +11,7 @@
 #include "fb/text.h"
 #include "resources/font.h"
 #include "resources/images.h"
+#include "resources/palette.h"
 #include "sim/framebuffer.h"
 #include "sim/sim.h"
 #include "sim/tool/png_writer.h"
@@ -29,7 +30,9 @@ void SetMenuPalette() {
 
 // Text is clipped at the right edge but still measured, so drawing beyond it
 // measures without drawing.
-int Measure(const char* text, int height) { return FBDrawText(720, 0, height, text, 2, 0); }
+int Measure(const char* text, int height) {
+  return FBDrawText(720, 0, height, text, kPaletteLightGrey, kPaletteTransparent);
+}
 
 int DrawAllGlyphs(int top, int height) {
   int x = kLeft;
@@ -41,7 +44,7 @@ int DrawAllGlyphs(int top, int height) {
       x = kLeft;
       top += height + height / 6;
     }
-    x += FBDrawText(x, top, height, text, 2, 0);
+    x += FBDrawText(x, top, height, text, kPaletteLightGrey, kPaletteTransparent);
   }
   return top + height + height / 3;
 }
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
   int status = 1;
   if (FBInit(720, 576, 8, -1) == 0) {
     SetMenuPalette();
-    FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, 1);
+    FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, true);
     int top = 24;
     for (int height : {68, 42, 28}) top = DrawAllGlyphs(top, height);
     std::vector<uint8_t> frame = SimFramebufferDevice()->Frame();
