@@ -167,32 +167,46 @@ TEST(HostileMedia, AFileNamedLikeAnImageIsNeverBooted) {
   EXPECT_FALSE(root.Exists("/tmp/tvo"));
 }
 
+// The CF card's names alone fill every slot: the recorded image boots when it is
+// among them, and the flash firmware when it lies past the last slot.
 TEST(HostileMedia, AThousandImagesAcrossTheMedia) {
-  SimRoot root;
-  LayOutReceiver(root, "usb-0123");
   const char* devices[] = {"/dev/ide/host1/bus0/target0/lun0/part1", kUsbDevice,
                            "/dev/ide/host0/bus0/target0/lun0/disc"};
+  const char* folders[] = {"/mnt/cf/tarvo/", "/mnt/usb/tarvo/", "/hdd/tarvo/"};
   const char* prefixes[] = {"cf-", "usb-", "hdd-"};
-  int made = 4;  // the layout's own
-  for (int i = 0; made < 1000; i++, made++) {
-    char name[16];
-    snprintf(name, sizeof name, "%s%04d", prefixes[i % 3], i);
-    root.MakeDir(std::string(devices[i % 3]) + "/tarvo/" + name);
+  struct Case {
+    int recorded;  // the number in the recorded image's name
+    bool listed;
+  };
+  for (const Case& c : {Case{3, true}, Case{124, false}}) {
+    SimRoot root;
+    char recorded[16];
+    snprintf(recorded, sizeof recorded, "%s%04d", prefixes[c.recorded % 3], c.recorded);
+    SCOPED_TRACE(recorded);
+    LayOutReceiver(root, recorded);
+    int made = 4;  // the layout's own
+    for (int i = 0; made < 1000; i++, made++) {
+      char name[16];
+      snprintf(name, sizeof name, "%s%04d", prefixes[i % 3], i);
+      std::string image = std::string(devices[i % 3]) + "/tarvo/" + name;
+      if (i == c.recorded) {
+        LayOutStartableImage(root, image);
+      } else {
+        root.MakeDir(image);
+      }
+    }
+    int status = RunTarvo(root.Options());
+    EXPECT_EQ(bootEntries.lastIndex, kBootEntryLastSlot);
+    EXPECT_EQ(bootEntries.usbStart, kBootEntryLastSlot + 1);
+    if (c.listed) {
+      ASSERT_EQ(status, 255);
+      EXPECT_EQ(root.Read("/tmp/tvo"), ExpectedScript(1, {folders[c.recorded % 3], recorded}));
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_FALSE(root.Exists("/tmp/tvo"));
+    }
+    CheckAndRun(c.listed ? root.Read("/tmp/tvo") : "", root.Dir() + "/sandbox");
   }
-  // The time-out boots the recorded image, wherever the table ends.
-  int status = RunTarvo(root.Options());
-  EXPECT_EQ(bootEntries.lastIndex, kBootEntryLastSlot);
-  bool listed = false;
-  for (int i = 1; i <= bootEntries.lastIndex; i++) {
-    listed = listed || std::string(bootEntries.entries[i]) == "usb-0123";
-  }
-  if (listed) {
-    ASSERT_EQ(status, 255);
-    EXPECT_EQ(root.Read("/tmp/tvo"), ExpectedScript(1, {"/mnt/usb/tarvo/", "usb-0123"}));
-  } else {
-    EXPECT_EQ(status, 0);
-  }
-  CheckAndRun(listed ? root.Read("/tmp/tvo") : "", root.Dir() + "/sandbox");
 }
 
 // Boot pictures that could stall the hand-off or exhaust the memory: each is left out
