@@ -248,26 +248,22 @@ static void CopyStatus(const struct stat& st, SysFileStatus* status) {
   status->mode = st.st_mode;
 }
 
-int SysStat(const char* path, SysFileStatus* status) {
+// follow: whether a link in the last component is followed (stat) or looked at
+// itself (lstat); links before it always resolve through the root and its mounts.
+static int StatPath(const char* path, bool follow, SysFileStatus* status) {
   if (SimIsAbsent(path)) return Fail(ENOENT);
   std::string resolved;
-  if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
+  if (!SimResolve(path, follow, &resolved)) return Fail(ELOOP);
   struct stat st;
-  if (stat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
+  const std::string host = SimHostOf(resolved);
+  if ((follow ? stat(host.c_str(), &st) : lstat(host.c_str(), &st)) != 0) return -1;
   CopyStatus(st, status);
   return 0;
 }
 
-// Links before the last component resolve through the root and its mounts, as for SysStat.
-int SysLstat(const char* path, SysFileStatus* status) {
-  if (SimIsAbsent(path)) return Fail(ENOENT);
-  std::string resolved;
-  if (!SimResolve(path, false, &resolved)) return Fail(ELOOP);
-  struct stat st;
-  if (lstat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
-  CopyStatus(st, status);
-  return 0;
-}
+int SysStat(const char* path, SysFileStatus* status) { return StatPath(path, true, status); }
+
+int SysLstat(const char* path, SysFileStatus* status) { return StatPath(path, false, status); }
 
 int SysFstat(int fd, SysFileStatus* status) {
   SimOpenFile* f = FileOf(fd);
