@@ -130,9 +130,9 @@ void ConfigReadText(const char* bytes, size_t size, BootSettings& settings, Conf
 
 void ConfigLoad(const char* path) { ConfigRead(path, bootSettings, nullptr); }
 
-int ConfigFormat(const BootSettings& s, char (&text)[kConfigTextSize]) {
+int ConfigFormat(const BootSettings& s, const char* thirdLine, char (&text)[kConfigTextSize]) {
   int length = snprintf(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n", s.version,
-                        s.imageName, s.imageName, s.menuOff ? "no" : "yes",
+                        s.imageName, thirdLine, s.menuOff ? "no" : "yes",
                         s.pictureOff ? "no" : "yes", s.nfsExport, s.nfsServer, s.boxAddress);
   return length < 0 || length >= static_cast<int>(sizeof text) ? -1 : length;
 }
@@ -153,7 +153,7 @@ bool ConfigReplace(const char* path, const char* text, size_t length) {
 void ConfigSave(const char* path) {
   if (path[0] == 0) return;
   char text[kConfigTextSize];
-  int length = ConfigFormat(bootSettings, text);
+  int length = ConfigFormat(bootSettings, bootSettings.imageName, text);
   if (length < 0) return;
   ConfigReplace(path, text, static_cast<size_t>(length));
 }

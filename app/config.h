@@ -58,8 +58,10 @@ struct ConfigSeen {
 void ConfigRead(const char* path, BootSettings& settings, ConfigSeen* seen);
 void ConfigReadText(const char* bytes, size_t size, BootSettings& settings, ConfigSeen* seen);
 
-// The text ConfigSave writes for settings; its length, or -1 when it does not fit.
-int ConfigFormat(const BootSettings& settings, char (&text)[kConfigTextSize]);
+// The eight lines of settings as ConfigSave writes them, with thirdLine as line
+// 3 (the save repeats the image name there); the length, or -1 when they do not fit.
+int ConfigFormat(const BootSettings& settings, const char* thirdLine,
+                 char (&text)[kConfigTextSize]);
 
 // Replaces the file at path (the target of its links) by text the way
 // ConfigSave does: whole or not at all, keeping the old file's mode. False,

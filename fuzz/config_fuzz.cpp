@@ -1,9 +1,11 @@
 // The configuration loader on any file: fields stay terminated and free of
-// line breaks, and what was loaded is saved and loads back the same.
+// line breaks, the inspection reads what the loader reads, and what was loaded
+// is saved and loads back the same.
 #include <cstdlib>
 #include <cstring>
 
 #include "app/config.h"
+#include "app/config_inspect.h"
 #include "fuzz/fuzz_machine.h"
 
 namespace {
@@ -31,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckField(first.nfsExport, sizeof first.nfsExport);
   CheckField(first.nfsServer, sizeof first.nfsServer);
   CheckField(first.boxAddress, sizeof first.boxAddress);
+
+  ConfigInspection inspected;
+  ConfigInspect(kPath, &inspected);
+  if (memcmp(&inspected.settings, &first, sizeof first) != 0) abort();
+  ConfigInspection fromText;
+  ConfigInspectText(reinterpret_cast<const char*>(data), size, &fromText);
+  if (memcmp(&fromText.settings, &first, sizeof first) != 0 ||
+      fromText.warningCount != inspected.warningCount) {
+    abort();
+  }
 
   ConfigSave(kPath);
   BootSettingsReset();

@@ -1,6 +1,6 @@
-# Runs PROBE (in SCRATCH), TARVO -v and CHECK on the example receiver's media
-# (EXAMPLE; without --model, so it reads the model file too) under qemu-ppc
-# -strace and fails when one makes a system call that is neither in OLD_CALLS
+# Runs PROBE (in SCRATCH), TARVO -v, CHECK on the example receiver's media
+# (EXAMPLE; without --model, so it reads the model file too) and CONFIG (show
+# without --model, set and repair on a file in SCRATCH) under qemu-ppc -strace and fails when one makes a system call that is neither in OLD_CALLS
 # (Linux 2.4 on 32-bit PowerPC) nor in NEWER_CALLS (the newer ones known to be
 # safe there). Both lists: "number name" lines, # comments.
 
@@ -26,7 +26,9 @@ read_calls(${OLD_CALLS} old_names old_numbers)
 read_calls(${NEWER_CALLS} newer_names newer_numbers)
 
 set(failed "")
-foreach(run IN ITEMS probe version check)
+# set and repair write the file as every save does: beside it, synced, renamed.
+file(WRITE ${SCRATCH}/tarvo.cfg "1.9\r\nimg\r\nimg\r\nyes\r\nyes\r\nno\r\nno\r\nno\r\n")
+foreach(run IN ITEMS probe version check config-show config-repair config-set)
   set(log ${SCRATCH}/${run}.strace)
   file(REMOVE ${log})
   set(expected 0)
@@ -34,6 +36,14 @@ foreach(run IN ITEMS probe version check)
     set(command ${PROBE} ${SCRATCH})
   elseif(run STREQUAL "version")
     set(command ${TARVO} -v)
+  elseif(run STREQUAL "config-show")
+    # No model file here: tarvo-config says so and wants --file or --model.
+    set(command ${CONFIG} show)
+    set(expected 2)
+  elseif(run STREQUAL "config-repair")
+    set(command ${CONFIG} --file ${SCRATCH}/tarvo.cfg repair)
+  elseif(run STREQUAL "config-set")
+    set(command ${CONFIG} --file ${SCRATCH}/tarvo.cfg set menu=hidden nfs=10.0.0.1:/images)
   else()
     # No model file here: other models, whose /go the example images lack.
     set(command ${CHECK} --json cf=${EXAMPLE}/dev/ide/host1/bus0/target0/lun0/disc
