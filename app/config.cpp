@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/durable_file.h"
 #include "app/text_line.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 BootSettings bootSettings;
@@ -44,7 +44,7 @@ void ApplyDefaults() {
 // The file the configuration path finally names, following symbolic links,
 // so that the new file replaces the link's target and not the link.
 bool ResolveLinks(const char* path, char* resolved) {
-  if (snprintf(resolved, kPathSize, "%s", path) >= kPathSize) return false;
+  if (FormatText(resolved, kPathSize, "%s", path) >= kPathSize) return false;
   for (int hop = 0; hop < kMaxLinkHops; hop++) {
     char target[kPathSize];
     ssize_t n = SysReadlink(resolved, target, sizeof target);
@@ -92,15 +92,15 @@ void ConfigSave(const char* path) {
   if (path[0] == 0) return;
   const BootSettings& s = bootSettings;
   char text[512];
-  int length = snprintf(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n", s.version,
-                        s.imageName, s.imageName, s.menuOff ? "no" : "yes",
-                        s.pictureOff ? "no" : "yes", s.nfsExport, s.nfsServer, s.boxAddress);
+  int length = FormatText(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n", s.version,
+                          s.imageName, s.imageName, s.menuOff ? "no" : "yes",
+                          s.pictureOff ? "no" : "yes", s.nfsExport, s.nfsServer, s.boxAddress);
   if (length < 0 || length >= static_cast<int>(sizeof text)) return;
 
   char target[kPathSize];
   char temporary[kPathSize];
   if (!ResolveLinks(path, target)) return;
-  if (snprintf(temporary, sizeof temporary, "%s.new", target) >= kPathSize) return;
+  if (FormatText(temporary, sizeof temporary, "%s.new", target) >= kPathSize) return;
 
   mode_t permissions = 0644;
   SysFileStatus old;
