@@ -1,9 +1,9 @@
 #include "app/boot_model.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/text_line.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 int BoxModel = 0;
@@ -37,5 +37,5 @@ void DetectModel(char (&configPath)[kConfigPathSize]) {
   SysShell("cat /proc/bus/dreambox > /tmp/db.tmp");
   if (!ReadModelLine("/tmp/db.tmp", modelLine)) return;
   BoxModel = ModelOfLine(modelLine);
-  snprintf(configPath, sizeof configPath, "%s", ConfigPathOf(BoxModel));
+  FormatText(configPath, sizeof configPath, "%s", ConfigPathOf(BoxModel));
 }

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/durable_file.h"
 #include "app/text_line.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 BootSettings bootSettings;
@@ -95,7 +95,7 @@ void Read(Source& in, bool opened, BootSettings& s, ConfigSeen* seen) {
 // The file the configuration path finally names, following symbolic links,
 // so that the new file replaces the link's target and not the link.
 bool ResolveLinks(const char* path, char* resolved) {
-  if (snprintf(resolved, kPathSize, "%s", path) >= kPathSize) return false;
+  if (FormatText(resolved, kPathSize, "%s", path) >= kPathSize) return false;
   for (int hop = 0; hop < kMaxLinkHops; hop++) {
     char target[kPathSize];
     ssize_t n = SysReadlink(resolved, target, sizeof target);
@@ -131,9 +131,9 @@ void ConfigReadText(const char* bytes, size_t size, BootSettings& settings, Conf
 void ConfigLoad(const char* path) { ConfigRead(path, bootSettings, nullptr); }
 
 int ConfigFormat(const BootSettings& s, const char* thirdLine, char (&text)[kConfigTextSize]) {
-  int length = snprintf(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n", s.version,
-                        s.imageName, thirdLine, s.menuOff ? "no" : "yes",
-                        s.pictureOff ? "no" : "yes", s.nfsExport, s.nfsServer, s.boxAddress);
+  int length = FormatText(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n", s.version,
+                          s.imageName, thirdLine, s.menuOff ? "no" : "yes",
+                          s.pictureOff ? "no" : "yes", s.nfsExport, s.nfsServer, s.boxAddress);
   return length < 0 || length >= static_cast<int>(sizeof text) ? -1 : length;
 }
 
@@ -141,7 +141,7 @@ bool ConfigReplace(const char* path, const char* text, size_t length) {
   char target[kPathSize];
   char temporary[kPathSize];
   if (!ResolveLinks(path, target)) return false;
-  if (snprintf(temporary, sizeof temporary, "%s.new", target) >= kPathSize) return false;
+  if (FormatText(temporary, sizeof temporary, "%s.new", target) >= kPathSize) return false;
 
   mode_t permissions = 0644;
   SysFileStatus old;

@@ -1,11 +1,11 @@
 #include "app/config_inspect.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/boot_entries.h"
 #include "app/discovery.h"
 #include "app/text_line.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -146,67 +146,67 @@ void ConfigWarningText(const ConfigWarning& w, char (&text)[kConfigWarningTextSi
   const int n = w.line;
   switch (w.code) {
     case ConfigWarningCode::kMissing:
-      snprintf(text, sizeof text, "no file: tarvo uses the defaults");
+      FormatText(text, sizeof text, "no file: tarvo uses the defaults");
       return;
     case ConfigWarningCode::kUnreadable:
-      snprintf(text, sizeof text, "the file cannot be read: tarvo uses the defaults");
+      FormatText(text, sizeof text, "the file cannot be read: tarvo uses the defaults");
       return;
     case ConfigWarningCode::kEmpty:
-      snprintf(text, sizeof text, "the file is empty: tarvo uses the defaults");
+      FormatText(text, sizeof text, "the file is empty: tarvo uses the defaults");
       return;
     case ConfigWarningCode::kCarriageReturns:
-      snprintf(text, sizeof text,
-               "carriage returns at the line ends: tarvo ignores the whole file and uses the "
-               "defaults, and its next save replaces the NFS settings with no");
+      FormatText(text, sizeof text,
+                 "carriage returns at the line ends: tarvo ignores the whole file and uses the "
+                 "defaults, and its next save replaces the NFS settings with no");
       return;
     case ConfigWarningCode::kVersion:
-      snprintf(text, sizeof text,
-               "the first line is not 1.9: tarvo ignores the whole file and uses the defaults, "
-               "and its next save replaces the NFS settings with no");
+      FormatText(text, sizeof text,
+                 "the first line is not 1.9: tarvo ignores the whole file and uses the defaults, "
+                 "and its next save replaces the NFS settings with no");
       return;
     case ConfigWarningCode::kCarriageReturn:
-      snprintf(text, sizeof text,
-               "line %d ends in a carriage return, which tarvo keeps as part of the value", n);
+      FormatText(text, sizeof text,
+                 "line %d ends in a carriage return, which tarvo keeps as part of the value", n);
       return;
     case ConfigWarningCode::kControlByte:
-      snprintf(text, sizeof text,
-               "line %d holds a tab or another control byte: tarvo ends the value there", n);
+      FormatText(text, sizeof text,
+                 "line %d holds a tab or another control byte: tarvo ends the value there", n);
       return;
     case ConfigWarningCode::kCut: {
       size_t most = n >= 1 && n <= kConfigLines ? kFieldLength[n] : 0;
       if (most > kConfigLineSize - 1) most = kConfigLineSize - 1;
-      snprintf(text, sizeof text, "line %d is longer than %zu characters: tarvo cuts it there", n,
-               most);
+      FormatText(text, sizeof text, "line %d is longer than %zu characters: tarvo cuts it there", n,
+                 most);
       return;
     }
     case ConfigWarningCode::kNotYesOrNo:
-      snprintf(text, sizeof text,
-               "line %d is neither yes nor no: tarvo reads it as yes and shows the %s", n,
-               n == kMenuLine ? "menu" : "boot picture");
+      FormatText(text, sizeof text,
+                 "line %d is neither yes nor no: tarvo reads it as yes and shows the %s", n,
+                 n == kMenuLine ? "menu" : "boot picture");
       return;
     case ConfigWarningCode::kShort:
       if (n < kPictureLine) {
-        snprintf(text, sizeof text,
-                 "the file ends after line %d of 8: tarvo reads line 5 as line 4 and the other "
-                 "missing lines as empty, so it tries NFS",
-                 n);
+        FormatText(text, sizeof text,
+                   "the file ends after line %d of 8: tarvo reads line 5 as line 4 and the other "
+                   "missing lines as empty, so it tries NFS",
+                   n);
       } else if (n == kPictureLine) {
-        snprintf(text, sizeof text,
-                 "the file ends after line 5 of 8: tarvo reads the NFS lines as empty, so it "
-                 "tries NFS");
+        FormatText(text, sizeof text,
+                   "the file ends after line 5 of 8: tarvo reads the NFS lines as empty, so it "
+                   "tries NFS");
       } else {
-        snprintf(text, sizeof text,
-                 "the file ends after line %d of 8: tarvo reads the missing lines as empty", n);
+        FormatText(text, sizeof text,
+                   "the file ends after line %d of 8: tarvo reads the missing lines as empty", n);
       }
       return;
     case ConfigWarningCode::kNfsOption:
-      snprintf(text, sizeof text,
-               "the NFS server or the receiver's address begins with -: tarvo does not try NFS");
+      FormatText(text, sizeof text,
+                 "the NFS server or the receiver's address begins with -: tarvo does not try NFS");
       return;
     case ConfigWarningCode::kImageNotListed:
-      snprintf(text, sizeof text,
-               "the image name is one the menu never lists (empty, longer than 27 characters, . "
-               "or ..): the menu starts on the flash firmware");
+      FormatText(text, sizeof text,
+                 "the image name is one the menu never lists (empty, longer than 27 characters, . "
+                 "or ..): the menu starts on the flash firmware");
       return;
   }
   text[0] = 0;

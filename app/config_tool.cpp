@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "app/boot_entries.h"
@@ -14,6 +13,7 @@
 #include "app/discovery.h"
 #include "app/preflight.h"
 #include "app/text_line.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -119,7 +119,7 @@ void PutJson(Output* out, const char* text) {
 
 void Say(const char* format, const char* a, const char* b = "") {
   char line[kChangeSize + 512];
-  snprintf(line, sizeof line, format, a, b);
+  FormatText(line, sizeof line, format, a, b);
   SysPrintErr(line);
 }
 
@@ -161,7 +161,7 @@ struct Request {
 void BadUsage(const char* format, const char* argument = "") {
   Shown shown = Show(argument);
   char what[kShownSize + 160];
-  snprintf(what, sizeof what, format, shown.text);
+  FormatText(what, sizeof what, format, shown.text);
   Say("tarvo-config: %s\n", what);
   SysPrintErr(kUsage);
   SysPrintErr("Try 'tarvo-config --help' for more information.\n");
@@ -247,7 +247,7 @@ Parse ParseCommandLine(int argc, char** argv, const char* version, Request* r) {
       return Parse::kDone;
     } else if (strcmp(arg, "--version") == 0) {
       char line[64];
-      snprintf(line, sizeof line, "tarvo-config %s\n", version);
+      FormatText(line, sizeof line, "tarvo-config %s\n", version);
       SysPrintOut(line);
       return Parse::kDone;
     } else if (strcmp(arg, "--json") == 0) {
@@ -294,7 +294,7 @@ bool FindPath(Request* r) {
       BadUsage("--file '%s': longer than 249 bytes", r->file);
       return false;
     }
-    snprintf(r->path, sizeof r->path, "%s", r->file);
+    FormatText(r->path, sizeof r->path, "%s", r->file);
     return true;
   }
   int model = r->model;
@@ -308,7 +308,7 @@ bool FindPath(Request* r) {
     }
     model = ModelOfLine(line);
   }
-  snprintf(r->path, sizeof r->path, "%s", ConfigPathOf(model));
+  FormatText(r->path, sizeof r->path, "%s", ConfigPathOf(model));
   return true;
 }
 
@@ -417,7 +417,7 @@ bool TakeValue(Key key, const char* value, Wanted* w, char (&reason)[kReasonSize
       server[serverLength] = 0;
       const char* exported = colon + 2;
       if (const char* host = CheckHost(server, sizeof w->nfsServer - 1)) {
-        snprintf(reason, sizeof reason, "the server %s", host);
+        FormatText(reason, sizeof reason, "the server %s", host);
         return false;
       }
       if (strlen(exported) > kMostExport) {
@@ -441,7 +441,7 @@ bool TakeValue(Key key, const char* value, Wanted* w, char (&reason)[kReasonSize
       break;
   }
   if (why == nullptr) return true;
-  snprintf(reason, sizeof reason, "%s", why);
+  FormatText(reason, sizeof reason, "%s", why);
   return false;
 }
 
@@ -457,7 +457,7 @@ bool TakePairs(const Request& r, Wanted* w) {
     if (!TakeValue(key, value, w, why)) {
       Shown shown = Show(value);
       char line[kShownSize + kReasonSize + 64];
-      snprintf(line, sizeof line, "tarvo-config: %s=%s: %s\n", kKeyNames[key], shown.text, why);
+      FormatText(line, sizeof line, "tarvo-config: %s=%s: %s\n", kKeyNames[key], shown.text, why);
       SysPrintErr(line);
       taken = false;
     }
@@ -552,24 +552,24 @@ struct Changes {
 };
 
 void Note(Changes* c, const char* format, const char* a = "", const char* b = "") {
-  if (c->count < kMostChanges) snprintf(c->text[c->count++], kChangeSize, format, a, b);
+  if (c->count < kMostChanges) FormatText(c->text[c->count++], kChangeSize, format, a, b);
 }
 
 // The lines that differ between the file as it was and as it is written.
 void NoteLines(const Lines& before, const Lines& after, Changes* c) {
   for (int n = 1; n <= kConfigLines; n++) {
     char number[8];
-    snprintf(number, sizeof number, "%d", n);
+    FormatText(number, sizeof number, "%d", n);
     char format[64];
     if (n > before.count) {
       if (n > after.count) continue;
       Shown added = Show(after.bytes + after.start[n], after.length[n]);
-      snprintf(format, sizeof format, "line %s: added \"%%s\"", number);
+      FormatText(format, sizeof format, "line %s: added \"%%s\"", number);
       Note(c, format, added.text);
     } else if (n <= after.count && !SameLine(before, after, n)) {
       Shown was = Show(before.bytes + before.start[n], before.length[n]);
       Shown now = Show(after.bytes + after.start[n], after.length[n]);
-      snprintf(format, sizeof format, "line %s: \"%%s\" -> \"%%s\"", number);
+      FormatText(format, sizeof format, "line %s: \"%%s\" -> \"%%s\"", number);
       Note(c, format, was.text, now.text);
     }
   }
@@ -610,7 +610,7 @@ bool RawRefused(Raw read, const char* path) {
   Shown shown = Show(path);
   if (read == Raw::kUnreadable) {
     char label[kShownSize + 32];
-    snprintf(label, sizeof label, "tarvo-config: %s", shown.text);
+    FormatText(label, sizeof label, "tarvo-config: %s", shown.text);
     SysPerror(label);
     SysPrintErr("tarvo-config: nothing changed\n");
     return true;
@@ -716,7 +716,7 @@ void PutSettingsJson(Output* out, const char* path, const ConfigInspection& in,
     Put(out, "\"off\"");
   } else {
     char nfs[sizeof s.nfsServer + sizeof s.nfsExport + 2];
-    snprintf(nfs, sizeof nfs, "%s:/%s", s.nfsServer, s.nfsExport);
+    FormatText(nfs, sizeof nfs, "%s:/%s", s.nfsServer, s.nfsExport);
     PutJson(out, nfs);
   }
   Put(out, ", \"nfsExport\": ");
@@ -730,7 +730,7 @@ void PutSettingsJson(Output* out, const char* path, const ConfigInspection& in,
     char text[kConfigWarningTextSize];
     ConfigWarningText(in.warnings[i], text);
     char line[16];
-    snprintf(line, sizeof line, "%d", in.warnings[i].line);
+    FormatText(line, sizeof line, "%d", in.warnings[i].line);
     Put(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
     PutJson(out, ConfigWarningName(in.warnings[i].code));
     Put(out, ", \"line\": ");
@@ -790,7 +790,7 @@ bool Write(const Request& r, const char* bytes, size_t size) {
 Shown RepairCommand(const Request& r) {
   if (r.file == nullptr) return Show("tarvo-config repair");
   char command[kPathSize + 64];
-  snprintf(command, sizeof command, "tarvo-config --file %s repair", r.file);
+  FormatText(command, sizeof command, "tarvo-config --file %s repair", r.file);
   return Show(command);
 }
 
@@ -910,7 +910,7 @@ int RunRepair(const Request& r) {
   if (!Write(r, text, static_cast<size_t>(length))) return 1;
   if (dropped > 0) {
     char count[16];
-    snprintf(count, sizeof count, "%d", dropped);
+    FormatText(count, sizeof count, "%d", dropped);
     Note(&changes, "carriage returns removed at the ends of %s lines", count);
   }
   if (clean.defaults) {

@@ -12,7 +12,7 @@
 namespace {
 
 // A path inside the image, with room for the link texts spliced into it.
-constexpr size_t kPathSize = 1024;
+constexpr size_t kPathSize = kPreflightPathSize;
 // What the receiver's kernels (2.4, and 2.6.12 on the DM7020) allow in one
 // lookup: 40 links in all, and a link reached while following another at most
 // five deep.
@@ -111,6 +111,7 @@ struct Found {
   char path[kPathSize];  // inside the image: the file reached, or the path looked for
   bool throughLink;
   SysFileStatus status;
+  int error;  // errno when the lookup failed
 };
 
 size_t ComponentsFrom(const char* rest) {
@@ -138,6 +139,7 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
   char done[kPathSize] = "";  // resolved so far, without links; "" is the image's root
   char host[2 * kPathSize];
   found->throughLink = false;
+  found->error = 0;
   if (!Join(rest, sizeof rest, path, "")) return Lookup::kTooLong;
   // For each link being followed: how many components come after its text.
   size_t nested[kMostNestedLinks];
@@ -150,7 +152,9 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
       // Ended on a folder: the root, or after "." or "..".
       Join(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
       if (!Join(host, sizeof host, imageRoot, done)) return Lookup::kTooLong;
-      return SysStat(host, &found->status) == 0 ? Lookup::kFound : Lookup::kUnreadable;
+      if (SysStat(host, &found->status) == 0) return Lookup::kFound;
+      found->error = errno;
+      return Lookup::kUnreadable;
     }
     size_t end = at;
     while (rest[end] != 0 && rest[end] != '/') end++;
@@ -176,6 +180,7 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
     SysFileStatus status;
     if (SysLstat(host, &status) != 0) {
       int error = errno;
+      found->error = error;
       if (error == ENAMETOOLONG) return Lookup::kTooLong;
       NameMissing(found, candidate, after);
       return error == ENOENT || error == ENOTDIR ? Lookup::kMissing : Lookup::kUnreadable;
@@ -185,6 +190,7 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
       char target[kPathSize];
       ssize_t n = SysReadlink(host, target, sizeof target);
       if (n < 0) {
+        found->error = errno;
         NameMissing(found, candidate, after);
         return Lookup::kUnreadable;
       }
@@ -307,9 +313,25 @@ enum class Role { kLauncher, kInterpreter, kLoader };
 struct Chain {
   Text text;
   bool linked;  // a file after the first was named
+  PreflightFailure* failure;
 };
 
-bool Problem(Chain* c, const char* what) {
+void CopyCut(char* out, const char* text) {
+  size_t n = strnlen(text, kPreflightPathSize - 1);
+  memcpy(out, text, n);
+  out[n] = 0;
+}
+
+// The file being checked, for the failure that may follow.
+void Checking(Chain* c, PreflightRole role, const char* path, const char* reached, int error) {
+  c->failure->role = role;
+  CopyCut(c->failure->path, path);
+  CopyCut(c->failure->reached, reached);
+  c->failure->error = error;
+}
+
+bool Problem(Chain* c, PreflightProblem problem, const char* what) {
+  c->failure->problem = problem;
   Put(&c->text, c->linked ? ", which " : " ");
   Put(&c->text, what);
   return false;
@@ -324,24 +346,34 @@ void Needs(Chain* c, const char* what) {
 // Checks what an opened file of the chain holds; *next gets the file it needs in turn.
 bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char* next,
                   Role* nextRole) {
-  if ((opened.mode & S_IFMT) != S_IFREG) return Problem(c, kNotRegular);
+  if ((opened.mode & S_IFMT) != S_IFREG)
+    return Problem(c, PreflightProblem::kNotRegular, kNotRegular);
   uint8_t head[kHeadSize];
   size_t length = 0;
   while (length < sizeof head) {
     ssize_t n = SysReadAt(fd, head + length, sizeof head - length, static_cast<int64_t>(length));
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (n < 0) c->failure->error = errno;
+      break;
+    }
     length += static_cast<size_t>(n);
   }
-  if (length == 0) return Problem(c, opened.size == 0 ? "is empty" : kUnreadable);
+  if (length == 0) {
+    if (opened.size == 0) return Problem(c, PreflightProblem::kEmpty, "is empty");
+    return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
+  }
 
   if (length >= 2 && head[0] == '#' && head[1] == '!') {
     // The receiver's kernels run no script as the interpreter of another.
     if (role == Role::kInterpreter) {
-      return Problem(c, "is a script too, and the kernel runs no script as an interpreter");
+      return Problem(c, PreflightProblem::kScriptAsInterpreter,
+                     "is a script too, and the kernel runs no script as an interpreter");
     }
-    if (role == Role::kLoader) return Problem(c, kNotElf);
+    if (role == Role::kLoader) return Problem(c, PreflightProblem::kNotProgram, kNotElf);
     ScriptInterpreter(head, length, next);
-    if (next[0] == 0) return Problem(c, "names no interpreter after #!");
+    if (next[0] == 0) {
+      return Problem(c, PreflightProblem::kNoInterpreterNamed, "names no interpreter after #!");
+    }
     Needs(c, "interpreter ");
     *nextRole = Role::kInterpreter;
     return true;
@@ -350,16 +382,23 @@ bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char
                            "\x7f"
                            "ELF",
                            4) != 0) {
-    return Problem(c, role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
+    return Problem(c, PreflightProblem::kNotProgram,
+                   role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
   }
   uint64_t size = opened.size > 0 ? static_cast<uint64_t>(opened.size) : 0;
   char loader[kPathSize];
   Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader);
-  if (elf == Elf::kDamaged) return Problem(c, "has a damaged ELF header");
+  if (elf == Elf::kDamaged) {
+    return Problem(c, PreflightProblem::kDamagedHeader, "has a damaged ELF header");
+  }
   // The kernel loads a loader as it is, never minding a loader entry of its own.
   if (role == Role::kLoader) return true;
-  if (elf == Elf::kDamagedLoaderEntry) return Problem(c, "has a damaged loader entry");
-  if (elf == Elf::kLoaderTooLong) return Problem(c, "names a loader too long to follow");
+  if (elf == Elf::kDamagedLoaderEntry) {
+    return Problem(c, PreflightProblem::kDamagedLoaderEntry, "has a damaged loader entry");
+  }
+  if (elf == Elf::kLoaderTooLong) {
+    return Problem(c, PreflightProblem::kLoaderTooLong, "names a loader too long to follow");
+  }
   if (loader[0] == 0) return true;
   memcpy(next, loader, strlen(loader) + 1);
   Needs(c, "loader ");
@@ -374,35 +413,45 @@ bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, cha
   Found found;
   Lookup lookup = LookUp(imageRoot, path, &found);
   PutShown(&c->text, path);
-  if (found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing)) {
+  bool showReached = found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing);
+  if (showReached) {
     Put(&c->text, " -> ");
     PutShown(&c->text, found.path);
   }
+  PreflightRole shownRole = role == Role::kLauncher      ? PreflightRole::kLauncher
+                            : role == Role::kInterpreter ? PreflightRole::kInterpreter
+                                                         : PreflightRole::kLoader;
+  Checking(c, shownRole, path, showReached ? found.path : "", found.error);
   switch (lookup) {
     case Lookup::kFound:
       break;
     case Lookup::kMissing:
-      return Problem(c, kMissing);
+      return Problem(c, PreflightProblem::kMissing, kMissing);
     case Lookup::kTooManyLinks:
-      return Problem(c, "leads through too many links");
+      return Problem(c, PreflightProblem::kTooManyLinks, "leads through too many links");
     case Lookup::kTooLong:
-      return Problem(c, kTooLong);
+      return Problem(c, PreflightProblem::kTooLong, kTooLong);
     case Lookup::kUnreadable:
-      return Problem(c, kUnreadable);
+      return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
   }
   uint32_t type = found.status.mode & S_IFMT;
-  if (type == S_IFDIR) return Problem(c, "is a folder, not a program");
-  if (type != S_IFREG) return Problem(c, kNotRegular);
-  if ((found.status.mode & 0111) == 0) return Problem(c, "has no execute permission");
+  if (type == S_IFDIR) return Problem(c, PreflightProblem::kIsFolder, "is a folder, not a program");
+  if (type != S_IFREG) return Problem(c, PreflightProblem::kNotRegular, kNotRegular);
+  if ((found.status.mode & 0111) == 0) {
+    return Problem(c, PreflightProblem::kNoExecutePermission, "has no execute permission");
+  }
 
   char host[2 * kPathSize];
-  if (!Join(host, sizeof host, imageRoot, found.path)) return Problem(c, kTooLong);
+  if (!Join(host, sizeof host, imageRoot, found.path)) {
+    return Problem(c, PreflightProblem::kTooLong, kTooLong);
+  }
   // Non-blocking, so that a file swapped for a FIFO since cannot hold the boot.
   int fd = SysOpen(host, O_RDONLY | O_NONBLOCK);
   SysFileStatus opened;
   if (fd < 0 || SysFstat(fd, &opened) != 0) {
+    c->failure->error = errno;
     if (fd >= 0) SysClose(fd);
-    return Problem(c, kUnreadable);
+    return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
   }
   bool fine = CheckContent(fd, opened, role, c, next, nextRole);
   SysClose(fd);
@@ -411,18 +460,27 @@ bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, cha
 
 }  // namespace
 
-bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize) {
-  Chain c = {TextIn(reason, reasonSize), false};
+bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize,
+                   PreflightFailure* failure) {
+  PreflightFailure unused;
+  if (failure == nullptr) failure = &unused;
+  Chain c = {TextIn(reason, reasonSize), false, failure};
+  Checking(&c, PreflightRole::kFolder, imageRoot, "", 0);
+  failure->problem = PreflightProblem::kNone;
   SysFileStatus status;
-  const char* wrong = nullptr;
   if (SysStat(imageRoot, &status) != 0) {
-    wrong = errno == ENOENT || errno == ENOTDIR ? " is missing" : " cannot be read";
-  } else if (!S_ISDIR(status.mode)) {
-    wrong = " is not a folder";
-  }
-  if (wrong != nullptr) {
+    failure->error = errno;
+    bool missing = errno == ENOENT || errno == ENOTDIR;
+    failure->problem = missing ? PreflightProblem::kMissing : PreflightProblem::kUnreadable;
     PutShown(&c.text, imageRoot);
-    Put(&c.text, wrong);
+    Put(&c.text, missing ? " is missing" : " cannot be read");
+    Finish(&c.text);
+    return false;
+  }
+  if (!S_ISDIR(status.mode)) {
+    failure->problem = PreflightProblem::kNotFolder;
+    PutShown(&c.text, imageRoot);
+    Put(&c.text, " is not a folder");
     Finish(&c.text);
     return false;
   }
@@ -442,6 +500,7 @@ bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t rea
     role = nextRole;
   }
   if (reasonSize > 0) reason[0] = 0;
+  Checking(&c, PreflightRole::kFolder, "", "", 0);
   return true;
 }
 

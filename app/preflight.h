@@ -7,6 +7,44 @@
 
 // Room for every reason ImageCanStart gives.
 inline constexpr size_t kPreflightReasonSize = 1024;
+// Room for a path inside the image.
+inline constexpr size_t kPreflightPathSize = 1024;
+
+// Which file stopped the image: its folder, the launcher, the launcher's "#!"
+// interpreter, or a program loader.
+enum class PreflightRole { kFolder, kLauncher, kInterpreter, kLoader };
+
+// What was wrong with that file, for callers that word it their own way (the
+// TV's font draws fewer characters than a console shows).
+enum class PreflightProblem {
+  kNone,
+  kMissing,
+  kNotFolder,  // the image folder is something else
+  kTooManyLinks,
+  kTooLong,
+  kUnreadable,
+  kIsFolder,
+  kNotRegular,
+  kNoExecutePermission,
+  kEmpty,
+  kNotProgram,  // neither script nor ELF; for a loader: no ELF program
+  kNoInterpreterNamed,
+  kScriptAsInterpreter,
+  kDamagedHeader,
+  kDamagedLoaderEntry,
+  kLoaderTooLong,
+};
+
+struct PreflightFailure {
+  PreflightProblem problem;
+  PreflightRole role;
+  // The file as the chain names it ("/sbin/init", "/bin/sh", "/lib/ld.so.1"),
+  // or the image folder as given; raw bytes, cut to fit.
+  char path[kPreflightPathSize];
+  // Where its links led, inside the image; "" when it was reached without one.
+  char reached[kPreflightPathSize];
+  int error;  // errno of a lookup, open or read that failed, else 0
+};
 
 // Whether the image whose folder is imageRoot can start on the DM7020
 // (boxModel 1, launcher /sbin/init) or on another model (0, launcher /go).
@@ -16,8 +54,10 @@ inline constexpr size_t kPreflightReasonSize = 1024;
 // names one) is such an ELF program too. Only reads, through the platform seam.
 // reason gets what is wrong, in printable ASCII, cut to reasonSize with "..."
 // at the end, e.g. "/sbin/init -> /bin/busybox is missing inside the image";
-// "" when the image can start.
-bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize);
+// "" when the image can start. failure, when given, gets what stopped the image
+// (problem kNone when it can start).
+bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize,
+                   PreflightFailure* failure = nullptr);
 
 // text for a message line: printable ASCII as it is, a backslash or double
 // quote behind a backslash, every other byte as \xHH; cut as reasons are.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,106 @@ TEST_F(Preflight, ImageLayouts) {
     EXPECT_EQ(reason, c.reason);
     ASSERT_EQ(system(("rm -rf '" + root_.Dir() + "'/*").c_str()), 0);
   }
+}
+
+// What stopped an image, for callers that word it their own way: the file by
+// its role and the name its chain gave it, and where its links led.
+TEST_F(Preflight, WhatStoppedTheImage) {
+  using P = PreflightProblem;
+  using R = PreflightRole;
+  std::string dynamic = Dynamic("/lib/ld.so.1");
+  struct Case {
+    const char* what;
+    std::vector<Node> nodes;
+    P problem;
+    R role;
+    const char* path;
+    const char* reached;
+  };
+  const std::vector<Case> cases = {
+      {"startable", {Exe("/sbin/init", kStatic)}, P::kNone, R::kFolder, "", ""},
+      {"no launcher", {Folder("/bin")}, P::kMissing, R::kLauncher, "/sbin/init", ""},
+      {"a dangling link",
+       {Link("/sbin/init", "/bin/busybox")},
+       P::kMissing,
+       R::kLauncher,
+       "/sbin/init",
+       "/bin/busybox"},
+      {"no interpreter",
+       {Exe("/sbin/init", "#!/bin/sh\n")},
+       P::kMissing,
+       R::kInterpreter,
+       "/bin/sh",
+       ""},
+      {"an interpreter that is a script",
+       {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", "#!/bin/x\n")},
+       P::kScriptAsInterpreter,
+       R::kInterpreter,
+       "/bin/sh",
+       ""},
+      {"no loader", {Exe("/sbin/init", dynamic)}, P::kMissing, R::kLoader, "/lib/ld.so.1", ""},
+      {"a loader behind a link to a folder",
+       {Exe("/sbin/init", dynamic), Link("/lib/ld.so.1", "/lib/x"), Folder("/lib/x")},
+       P::kIsFolder,
+       R::kLoader,
+       "/lib/ld.so.1",
+       "/lib/x"},
+      {"a loop",
+       {Link("/sbin/init", "init"), Folder("/bin")},
+       P::kTooManyLinks,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
+      {"no execute bit",
+       {Plain("/sbin/init", kStatic)},
+       P::kNoExecutePermission,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
+      {"a FIFO", {Fifo("/sbin/init")}, P::kNotRegular, R::kLauncher, "/sbin/init", ""},
+      {"empty", {Exe("/sbin/init", "")}, P::kEmpty, R::kLauncher, "/sbin/init", ""},
+      {"text", {Exe("/sbin/init", "echo\n")}, P::kNotProgram, R::kLauncher, "/sbin/init", ""},
+      {"no interpreter named",
+       {Exe("/sbin/init", "#!\n")},
+       P::kNoInterpreterNamed,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
+      {"a damaged header",
+       {Exe("/sbin/init", kStatic.substr(0, 40))},
+       P::kDamagedHeader,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Start(root_.Options()));
+    root_.MakeDir(kImage);
+    LayOut(c.nodes);
+    char reason[kPreflightReasonSize];
+    PreflightFailure failure;
+    memset(&failure, '#', sizeof failure);
+    EXPECT_EQ(ImageCanStart(kImage, 1, reason, sizeof reason, &failure), c.problem == P::kNone);
+    EXPECT_EQ(failure.problem, c.problem);
+    EXPECT_EQ(failure.role, c.role);
+    EXPECT_STREQ(failure.path, c.path);
+    EXPECT_STREQ(failure.reached, c.reached);
+    ASSERT_EQ(system(("rm -rf '" + root_.Dir() + "'/*").c_str()), 0);
+  }
+
+  ASSERT_TRUE(Start(root_.Options()));
+  root_.Write("/hdd/tarvo/a-file", "x");
+  PreflightFailure failure;
+  char reason[kPreflightReasonSize];
+  EXPECT_FALSE(ImageCanStart("/hdd/tarvo/gone", 1, reason, sizeof reason, &failure));
+  EXPECT_EQ(failure.problem, P::kMissing);
+  EXPECT_EQ(failure.role, R::kFolder);
+  EXPECT_STREQ(failure.path, "/hdd/tarvo/gone");
+  EXPECT_EQ(failure.error, ENOENT);
+  EXPECT_FALSE(ImageCanStart("/hdd/tarvo/a-file", 1, reason, sizeof reason, &failure));
+  EXPECT_EQ(failure.problem, P::kNotFolder);
+  EXPECT_EQ(failure.role, R::kFolder);
 }
 
 // Program headers may stand anywhere in the file; the kernel reads them where
