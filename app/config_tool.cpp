@@ -653,12 +653,21 @@ int DropCarriageReturns(const char* bytes, size_t size, char* clean, size_t* cle
   return lines;
 }
 
+// The command line that repairs the file at hand.
+Shown RepairCommand(const Request& r) {
+  if (r.file == nullptr) return Show("tarvo-config repair");
+  char command[kPathSize + 64];
+  FormatText(command, sizeof command, "tarvo-config --file %s repair", r.file);
+  return Show(command);
+}
+
 bool CanRepair(ConfigWarningCode code) {
   return code != ConfigWarningCode::kMissing && code != ConfigWarningCode::kUnreadable &&
          code != ConfigWarningCode::kNfsOption && code != ConfigWarningCode::kImageNotListed;
 }
 
-void PutSettingsText(Output* out, const char* path, const ConfigInspection& in) {
+void PutSettingsText(Output* out, const Request& r, const ConfigInspection& in) {
+  const char* path = r.path;
   const BootSettings& s = in.settings;
   Put(out, Show(path).text);
   Put(out, " as tarvo reads it:\n  menu=");
@@ -687,7 +696,10 @@ void PutSettingsText(Output* out, const char* path, const ConfigInspection& in) 
     Put(out, "\n");
     repairable = repairable || CanRepair(in.warnings[i].code);
   }
-  if (repairable) Put(out, "tarvo-config repair rewrites the file as tarvo reads it\n");
+  if (repairable) {
+    Put(out, RepairCommand(r).text);
+    Put(out, " rewrites the file as tarvo reads it\n");
+  }
 }
 
 void PutSettingsJson(Output* out, const char* path, const ConfigInspection& in,
@@ -758,7 +770,7 @@ void Report(const Request& r, const Changes& changes, const char* done) {
       Put(&out, changes.text[i]);
       Put(&out, "\n");
     }
-    PutSettingsText(&out, r.path, now);
+    PutSettingsText(&out, r, now);
   }
   Flush(&out);
 }
@@ -771,7 +783,7 @@ int RunShow(const Request& r) {
   if (r.json) {
     PutSettingsJson(&out, r.path, in, nullptr);
   } else {
-    PutSettingsText(&out, r.path, in);
+    PutSettingsText(&out, r, in);
   }
   Flush(&out);
   return 0;
@@ -784,14 +796,6 @@ bool Write(const Request& r, const char* bytes, size_t size) {
   if (ConfigReplace(r.path, bytes, size)) return true;
   Say("tarvo-config: %s cannot be written: nothing changed\n", Show(r.path).text);
   return false;
-}
-
-// The command line that repairs the file at hand.
-Shown RepairCommand(const Request& r) {
-  if (r.file == nullptr) return Show("tarvo-config repair");
-  char command[kPathSize + 64];
-  FormatText(command, sizeof command, "tarvo-config --file %s repair", r.file);
-  return Show(command);
 }
 
 int RunSet(const Request& r) {
@@ -818,8 +822,8 @@ int RunSet(const Request& r) {
     size = static_cast<size_t>(length);
   }
   if (HasCarriageReturns(rawBytes, size)) {
-    Say("tarvo-config: %s has carriage returns at its line ends, which tarvo does not take; "
-        "'%s' removes them: nothing changed\n",
+    Say("tarvo-config: %s has carriage returns at its line ends; '%s' removes them: nothing "
+        "changed\n",
         shownPath.text, RepairCommand(r).text);
     return 1;
   }
