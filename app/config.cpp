@@ -140,7 +140,7 @@ int ConfigFormat(const BootSettings& s, const char* thirdLine, char (&text)[kCon
 bool ConfigReplace(const char* path, const char* text, size_t length) {
   char target[kPathSize];
   char temporary[kPathSize];
-  if (!ResolveLinks(path, target)) return false;
+  if (path[0] == 0 || !ResolveLinks(path, target)) return false;
   if (FormatText(temporary, sizeof temporary, "%s.new", target) >= kPathSize) return false;
 
   mode_t permissions = 0644;
@@ -150,10 +150,10 @@ bool ConfigReplace(const char* path, const char* text, size_t length) {
   return ReplaceFile(target, temporary, text, length, permissions);
 }
 
-void ConfigSave(const char* path) {
-  if (path[0] == 0) return;
+bool ConfigSave(const char* path) {
+  if (path[0] == 0) return false;
   char text[kConfigTextSize];
   int length = ConfigFormat(bootSettings, bootSettings.imageName, text);
-  if (length < 0) return;
-  ConfigReplace(path, text, static_cast<size_t>(length));
+  if (length < 0) return false;
+  return ConfigReplace(path, text, static_cast<size_t>(length));
 }

@@ -32,8 +32,9 @@ void BootSettingsReset();
 void ConfigLoad(const char* path);
 
 // Writes bootSettings to the file. The old file is replaced only by a
-// complete new one; when that cannot be done it stays as it was, silently.
-void ConfigSave(const char* path);
+// complete new one; when that cannot be done it stays as it was, and the
+// result is false (the boot itself goes on silently).
+bool ConfigSave(const char* path);
 
 // What reading saw of one line before it became a value.
 struct ConfigLineSeen {

@@ -33,9 +33,11 @@ int TarvoMain(int argc, char** argv) {
   PrepareVideoOutput();
   RcOpen(-1);
   ConfigLoad(configPath);
+  // The settings page saves for the next start; this boot keeps its own picture setting.
+  const bool pictureOff = bootSettings.pictureOff;
 
   int32_t selected = 0;
-  if (Discover()) selected = RunMenu();
+  if (Discover()) selected = RunMenu(configPath);
 
   const char* name = selected > 0 ? bootEntries.entries[selected] : "FlashImage";
   CopyField(bootSettings.imageName, name);
@@ -45,6 +47,7 @@ int TarvoMain(int argc, char** argv) {
   // than read another firmware's cache.
   SysShell("rm -f /hdd/epg.dat*");
   ConfigSave(configPath);
+  bootSettings.pictureOff = pictureOff;
 
   if (selected > 0) return HandOff(selected) ? -1 : 0;
   RcClose();

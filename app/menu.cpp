@@ -7,6 +7,7 @@
 #include "app/config.h"
 #include "app/escape_key.h"
 #include "app/menu_window.h"
+#include "app/settings_page.h"
 #include "app/text_line.h"
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
@@ -142,7 +143,7 @@ void ScrolledUp(const MenuWindow& w) {
 
 }  // namespace
 
-int32_t RunMenu() {
+int32_t RunMenu(const char* configPath) {
   BootEntryTable& t = bootEntries;
   bool escaped = false;
   if (bootSettings.menuOff) {
@@ -174,6 +175,12 @@ int32_t RunMenu() {
       if (MenuWindowDown(w) == MenuMove::kScroll) ScrolledDown(w);
     } else if (key == RC_UP) {
       if (MenuWindowUp(w) == MenuMove::kScroll) ScrolledUp(w);
+    } else if (key == RC_YELLOW) {
+      // The page leaves the screen black, as discovery leaves it for the first
+      // frame; the menu comes back as it came up, the highlight where it was.
+      RunSettingsPage(configPath);
+      DrawFirstFrame(w, label);
+      shownRow = 0;
     }
   }
   if (key == RC_GREEN) skipPicture = true;

@@ -38,7 +38,10 @@ constexpr SimKeyName kKeys[] = {
     {"green", 0x5C55,
      "boots the highlighted image without its boot picture; ends a boot picture that shows",
      kNothing},
-    {"yellow", 0x5C52, kCountDown, kNothing},
+    {"yellow", 0x5C52,
+     "opens the settings page (up and down move its bar, ok flips shown and hidden, green saves "
+     "and red goes back to the menu, as do 60 s without a key)",
+     kNothing},
     {"red", 0x5C2D, "restarts the count-down; before the menu, ends the wait for the NFS share",
      kNothing},
     {"blue", 0x5C3B, kCountDown,

@@ -90,7 +90,7 @@ TEST_F(MenuTest, KeysMoveTheHighlightAndScrollTheWindow) {
        110, 336},
       {"up at the first entry does nothing", 3, 0, "100:up,300:ok", 0, 0, 0, 0},
       {"a default beyond the list starts at 0", 3, 9, "100:ok", 0, 0, 0, 0},
-      {"other keys are ignored", 3, 2, "100:red,300:left,500:5,700:yellow,900:ok", 2, 0, 0, 0},
+      {"other keys are ignored", 3, 2, "100:red,300:left,500:5,700:blue,900:ok", 2, 0, 0, 0},
       {"the time-out boots the highlighted entry", 9, 4, "100:down", 5, 0, 54, 270},
   };
   for (const Case& c : cases) {
