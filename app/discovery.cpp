@@ -80,16 +80,6 @@ bool CompactFlashIsDisk() {
   return isDisk;
 }
 
-// A value that begins with "-" would reach mount or ifconfig as an option. The export
-// follows "server:/" and never can.
-bool UsableNetworkValue(const char* value) { return value[0] != '-'; }
-
-bool NfsWanted() {
-  const BootSettings& s = bootSettings;
-  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsServer) &&
-         UsableNetworkValue(s.boxAddress);
-}
-
 void SearchNfs() {
   const BootSettings& s = bootSettings;
   FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kPaletteLightGrey,
@@ -128,7 +118,7 @@ void SearchNfs() {
 
 }  // namespace
 
-ListingLine ListLine(const char* line) {
+ListingLine JudgeListingName(const char* line) {
   size_t length = strnlen(line, kBootEntryNameLength + 1);
   if (length == 0) return ListingLine::kEmpty;
   // A name cut to fit or at a control byte would name another folder.
@@ -139,6 +129,13 @@ ListingLine ListLine(const char* line) {
   // ls writes a line feed in a name as it is, so these lines can come from a folder
   // name; they name the tarvo folder itself and the medium's root.
   if (strcmp(line, ".") == 0 || strcmp(line, "..") == 0) return ListingLine::kNotAName;
+  return ListingLine::kListed;
+}
+
+ListingLine ListLine(const char* line) {
+  ListingLine judged = JudgeListingName(line);
+  if (judged != ListingLine::kListed) return judged;
+  size_t length = strlen(line);
   BootEntryTable& t = bootEntries;
   if (t.lastIndex >= kBootEntryLastSlot) return ListingLine::kNoSlotLeft;
   t.lastIndex++;
@@ -197,8 +194,14 @@ bool Discover() {
   t.hddFound = ListMedium("[ -d /hdd/tarvo ] && ls -1 /hdd/tarvo > /tmp/rc1", "/tmp/rc1");
 
   t.nfsStart = t.lastIndex + 1;
-  if (NfsWanted()) SearchNfs();
+  if (NfsWanted(bootSettings)) SearchNfs();
 
   SysShell("rm -f /tmp/rc*");
   return true;
+}
+
+// A value that begins with "-" would reach mount or ifconfig as an option. The export
+// follows "server:/" and never can.
+bool NfsWanted(const BootSettings& s) {
+  return strcmp(s.nfsExport, "no") != 0 && s.nfsServer[0] != '-' && s.boxAddress[0] != '-';
 }

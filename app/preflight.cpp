@@ -12,7 +12,7 @@
 namespace {
 
 // A path inside the image, with room for the link texts spliced into it.
-constexpr size_t kPathSize = 1024;
+constexpr size_t kPathSize = kPreflightPathSize;
 // What the receiver's kernels (2.4, and 2.6.12 on the DM7020) allow in one
 // lookup: 40 links in all, and a link reached while following another at most
 // five deep.
@@ -111,6 +111,7 @@ struct Found {
   char path[kPathSize];  // inside the image: the file reached, or the path looked for
   bool throughLink;
   SysFileStatus status;
+  int error;  // errno when the lookup failed
 };
 
 size_t ComponentsFrom(const char* rest) {
@@ -138,6 +139,7 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
   char done[kPathSize] = "";  // resolved so far, without links; "" is the image's root
   char host[2 * kPathSize];
   found->throughLink = false;
+  found->error = 0;
   if (!Join(rest, sizeof rest, path, "")) return Lookup::kTooLong;
   // For each link being followed: how many components come after its text.
   size_t nested[kMostNestedLinks];
@@ -150,7 +152,9 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
       // Ended on a folder: the root, or after "." or "..".
       Join(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
       if (!Join(host, sizeof host, imageRoot, done)) return Lookup::kTooLong;
-      return SysStat(host, &found->status) == 0 ? Lookup::kFound : Lookup::kUnreadable;
+      if (SysStat(host, &found->status) == 0) return Lookup::kFound;
+      found->error = errno;
+      return Lookup::kUnreadable;
     }
     size_t end = at;
     while (rest[end] != 0 && rest[end] != '/') end++;
@@ -176,6 +180,7 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
     SysFileStatus status;
     if (SysLstat(host, &status) != 0) {
       int error = errno;
+      found->error = error;
       if (error == ENAMETOOLONG) return Lookup::kTooLong;
       NameMissing(found, candidate, after);
       return error == ENOENT || error == ENOTDIR ? Lookup::kMissing : Lookup::kUnreadable;
@@ -185,6 +190,7 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
       char target[kPathSize];
       ssize_t n = SysReadlink(host, target, sizeof target);
       if (n < 0) {
+        found->error = errno;
         NameMissing(found, candidate, after);
         return Lookup::kUnreadable;
       }
@@ -235,24 +241,88 @@ uint64_t Field(const uint8_t* p, int bytes, bool bigEndian) {
   return v;
 }
 
-enum class Elf { kProgram, kDamaged, kDamagedLoaderEntry, kLoaderTooLong };
+enum class Elf {
+  kProgram,
+  kNotProgram,
+  kWrongMachine,
+  kDamaged,
+  kDamagedLoaderEntry,
+  kLoaderTooLong
+};
 
-// An ELF file's loader, "" when it names none; every offset and size is
-// checked against the file before it is read.
+constexpr uint32_t kRelocatable = 1;  // ET_REL: an object file
+constexpr uint32_t kCoreDump = 4;     // ET_CORE
+constexpr uint32_t kPowerPc = 20;     // EM_PPC
+
+// What a user calls the processor an ELF file is built for.
+void NameMachine(uint32_t machine, bool wide, bool big, char* name, size_t size) {
+  const char* known = nullptr;
+  switch (machine) {
+    case 3:
+      known = "x86";
+      break;
+    case 62:
+      known = "x86-64";
+      break;
+    case 40:
+      known = "ARM";
+      break;
+    case 183:
+      known = "AArch64";
+      break;
+    case 8:
+    case 10:
+      known = "MIPS";
+      break;
+    case 21:
+      known = "64-bit PowerPC";
+      break;
+    case kPowerPc:
+      known = wide ? "64-bit PowerPC" : !big ? "little-endian PowerPC" : nullptr;
+      break;
+    case 42:
+      known = "SH";
+      break;
+  }
+  Text t = TextIn(name, size);
+  if (known != nullptr) {
+    Put(&t, known);
+    return;
+  }
+  Put(&t, "ELF machine ");
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + machine % 10);
+    machine /= 10;
+  } while (machine > 0);
+  while (n > 0) PutUnit(&t, &digits[--n], 1);
+}
+
+// Whether an ELF file is a program the receiver's kernel runs: a 32-bit
+// big-endian PowerPC executable or shared object, checked in the kernel's
+// order. loader gets the name of its loader, "" when it names none; every
+// offset and size is checked against the file before it is read.
 Elf ReadElf(int fd, const uint8_t* head, size_t headLength, uint64_t size, char* loader,
-            size_t loaderSize) {
+            size_t loaderSize, uint32_t* type, char* machine, size_t machineSize) {
   loader[0] = 0;
-  if (headLength < 6) return Elf::kDamaged;
+  if (headLength < 20) return Elf::kDamaged;
   uint8_t elfClass = head[4];
   uint8_t data = head[5];
   if ((elfClass != 1 && elfClass != 2) || (data != 1 && data != 2)) return Elf::kDamaged;
-  bool wide = elfClass == 2;
   bool big = data == 2;
-  if (headLength < (wide ? 64u : 52u)) return Elf::kDamaged;
-  uint64_t tableAt = wide ? Field(head + 32, 8, big) : Field(head + 28, 4, big);
-  uint64_t entrySize = Field(head + (wide ? 54 : 42), 2, big);
-  uint64_t entries = Field(head + (wide ? 56 : 44), 2, big);
-  if (entrySize != (wide ? 56u : 32u) || entries == 0) return Elf::kDamaged;
+  *type = static_cast<uint32_t>(Field(head + 16, 2, big));
+  if (*type != 2 && *type != 3) return Elf::kNotProgram;  // ET_EXEC, ET_DYN
+  uint32_t arch = static_cast<uint32_t>(Field(head + 18, 2, big));
+  if (arch != kPowerPc || elfClass != 1 || !big) {
+    NameMachine(arch, elfClass == 2, big, machine, machineSize);
+    return Elf::kWrongMachine;
+  }
+  if (headLength < 52) return Elf::kDamaged;
+  uint64_t tableAt = Field(head + 28, 4, big);
+  uint64_t entrySize = Field(head + 42, 2, big);
+  uint64_t entries = Field(head + 44, 2, big);
+  if (entrySize != 32 || entries == 0) return Elf::kDamaged;
   uint64_t tableSize = entries * entrySize;
   if (tableSize > kMostProgramHeaderBytes || tableAt > size || tableSize > size - tableAt) {
     return Elf::kDamaged;
@@ -261,22 +331,20 @@ Elf ReadElf(int fd, const uint8_t* head, size_t headLength, uint64_t size, char*
   bool readWhole = true;
   bool named = false;
   uint64_t nameAt = 0, nameSize = 0;
-  uint8_t entry[56];
+  uint8_t entry[32];
   for (uint64_t i = 0; i < entries && readWhole; i++) {
-    readWhole = ReadAt(fd, tableAt + i * entrySize, entry, static_cast<size_t>(entrySize));
+    readWhole = ReadAt(fd, tableAt + i * entrySize, entry, sizeof entry);
     if (!readWhole || Field(entry, 4, big) != kProgramLoaderType) continue;
     // The kernel takes the first loader entry.
-    nameAt = wide ? Field(entry + 8, 8, big) : Field(entry + 4, 4, big);
-    nameSize = wide ? Field(entry + 32, 8, big) : Field(entry + 16, 4, big);
+    nameAt = Field(entry + 4, 4, big);
+    nameSize = Field(entry + 16, 4, big);
     named = true;
     break;
   }
   if (!readWhole) return Elf::kDamaged;
   if (!named) return Elf::kProgram;
-  if (nameSize < 2 || nameSize > kMostLoaderNameBytes || nameAt > size ||
-      nameSize > size - nameAt) {
-    return Elf::kDamagedLoaderEntry;
-  }
+  if (nameSize > kMostLoaderNameBytes) return Elf::kLoaderTooLong;
+  if (nameSize < 2 || nameAt > size || nameSize > size - nameAt) return Elf::kDamagedLoaderEntry;
   if (nameSize > loaderSize) return Elf::kLoaderTooLong;
   bool read = ReadAt(fd, nameAt, reinterpret_cast<uint8_t*>(loader), nameSize);
   // The name ends at its first zero byte, which the entry must hold.
@@ -307,9 +375,26 @@ enum class Role { kLauncher, kInterpreter, kLoader };
 struct Chain {
   Text text;
   bool linked;  // a file after the first was named
+  PreflightFailure* failure;
 };
 
-bool Problem(Chain* c, const char* what) {
+void CopyCut(char* out, const char* text) {
+  size_t n = strnlen(text, kPreflightPathSize - 1);
+  memcpy(out, text, n);
+  out[n] = 0;
+}
+
+// The file being checked, for the failure that may follow.
+void Checking(Chain* c, PreflightRole role, const char* path, const char* reached, int error) {
+  c->failure->role = role;
+  CopyCut(c->failure->path, path);
+  CopyCut(c->failure->reached, reached);
+  c->failure->error = error;
+  c->failure->machine[0] = 0;
+}
+
+bool Problem(Chain* c, PreflightProblem problem, const char* what) {
+  c->failure->problem = problem;
   Put(&c->text, c->linked ? ", which " : " ");
   Put(&c->text, what);
   return false;
@@ -324,24 +409,34 @@ void Needs(Chain* c, const char* what) {
 // Checks what an opened file of the chain holds; *next gets the file it needs in turn.
 bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char* next,
                   Role* nextRole) {
-  if ((opened.mode & S_IFMT) != S_IFREG) return Problem(c, kNotRegular);
+  if ((opened.mode & S_IFMT) != S_IFREG)
+    return Problem(c, PreflightProblem::kNotRegular, kNotRegular);
   uint8_t head[kHeadSize];
   size_t length = 0;
   while (length < sizeof head) {
     ssize_t n = SysReadAt(fd, head + length, sizeof head - length, static_cast<int64_t>(length));
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (n < 0) c->failure->error = errno;
+      break;
+    }
     length += static_cast<size_t>(n);
   }
-  if (length == 0) return Problem(c, opened.size == 0 ? "is empty" : kUnreadable);
+  if (length == 0) {
+    if (opened.size == 0) return Problem(c, PreflightProblem::kEmpty, "is empty");
+    return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
+  }
 
   if (length >= 2 && head[0] == '#' && head[1] == '!') {
     // The receiver's kernels run no script as the interpreter of another.
     if (role == Role::kInterpreter) {
-      return Problem(c, "is a script too, and the kernel runs no script as an interpreter");
+      return Problem(c, PreflightProblem::kScriptAsInterpreter,
+                     "is a script too, and the kernel runs no script as an interpreter");
     }
-    if (role == Role::kLoader) return Problem(c, kNotElf);
+    if (role == Role::kLoader) return Problem(c, PreflightProblem::kNotProgram, kNotElf);
     ScriptInterpreter(head, length, next);
-    if (next[0] == 0) return Problem(c, "names no interpreter after #!");
+    if (next[0] == 0) {
+      return Problem(c, PreflightProblem::kNoInterpreterNamed, "names no interpreter after #!");
+    }
     Needs(c, "interpreter ");
     *nextRole = Role::kInterpreter;
     return true;
@@ -350,16 +445,39 @@ bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char
                            "\x7f"
                            "ELF",
                            4) != 0) {
-    return Problem(c, role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
+    return Problem(c, PreflightProblem::kNotProgram,
+                   role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
   }
   uint64_t size = opened.size > 0 ? static_cast<uint64_t>(opened.size) : 0;
   char loader[kPathSize];
-  Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader);
-  if (elf == Elf::kDamaged) return Problem(c, "has a damaged ELF header");
+  uint32_t type = 0;
+  char machine[kPreflightMachineSize];
+  Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader, &type, machine, sizeof machine);
+  if (elf == Elf::kDamaged) {
+    return Problem(c, PreflightProblem::kDamagedHeader, "has a damaged ELF header");
+  }
+  if (elf == Elf::kNotProgram) {
+    return Problem(c, PreflightProblem::kElfNotProgram,
+                   type == kRelocatable ? "is an object file (.o), not a program"
+                   : type == kCoreDump  ? "is a core dump, not a program"
+                                        : "is an ELF file but not a program");
+  }
+  if (elf == Elf::kWrongMachine) {
+    memcpy(c->failure->machine, machine, sizeof machine);
+    c->failure->problem = PreflightProblem::kWrongMachine;
+    Put(&c->text, c->linked ? ", which is built for " : " is built for ");
+    Put(&c->text, machine);
+    Put(&c->text, ", not for this receiver's 32-bit PowerPC");
+    return false;
+  }
   // The kernel loads a loader as it is, never minding a loader entry of its own.
   if (role == Role::kLoader) return true;
-  if (elf == Elf::kDamagedLoaderEntry) return Problem(c, "has a damaged loader entry");
-  if (elf == Elf::kLoaderTooLong) return Problem(c, "names a loader too long to follow");
+  if (elf == Elf::kDamagedLoaderEntry) {
+    return Problem(c, PreflightProblem::kDamagedLoaderEntry, "has a damaged loader entry");
+  }
+  if (elf == Elf::kLoaderTooLong) {
+    return Problem(c, PreflightProblem::kLoaderTooLong, "names a loader too long to follow");
+  }
   if (loader[0] == 0) return true;
   memcpy(next, loader, strlen(loader) + 1);
   Needs(c, "loader ");
@@ -374,35 +492,45 @@ bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, cha
   Found found;
   Lookup lookup = LookUp(imageRoot, path, &found);
   PutShown(&c->text, path);
-  if (found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing)) {
+  bool showReached = found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing);
+  if (showReached) {
     Put(&c->text, " -> ");
     PutShown(&c->text, found.path);
   }
+  PreflightRole shownRole = role == Role::kLauncher      ? PreflightRole::kLauncher
+                            : role == Role::kInterpreter ? PreflightRole::kInterpreter
+                                                         : PreflightRole::kLoader;
+  Checking(c, shownRole, path, showReached ? found.path : "", found.error);
   switch (lookup) {
     case Lookup::kFound:
       break;
     case Lookup::kMissing:
-      return Problem(c, kMissing);
+      return Problem(c, PreflightProblem::kMissing, kMissing);
     case Lookup::kTooManyLinks:
-      return Problem(c, "leads through too many links");
+      return Problem(c, PreflightProblem::kTooManyLinks, "leads through too many links");
     case Lookup::kTooLong:
-      return Problem(c, kTooLong);
+      return Problem(c, PreflightProblem::kTooLong, kTooLong);
     case Lookup::kUnreadable:
-      return Problem(c, kUnreadable);
+      return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
   }
   uint32_t type = found.status.mode & S_IFMT;
-  if (type == S_IFDIR) return Problem(c, "is a folder, not a program");
-  if (type != S_IFREG) return Problem(c, kNotRegular);
-  if ((found.status.mode & 0111) == 0) return Problem(c, "has no execute permission");
+  if (type == S_IFDIR) return Problem(c, PreflightProblem::kIsFolder, "is a folder, not a program");
+  if (type != S_IFREG) return Problem(c, PreflightProblem::kNotRegular, kNotRegular);
+  if ((found.status.mode & 0111) == 0) {
+    return Problem(c, PreflightProblem::kNoExecutePermission, "has no execute permission");
+  }
 
   char host[2 * kPathSize];
-  if (!Join(host, sizeof host, imageRoot, found.path)) return Problem(c, kTooLong);
+  if (!Join(host, sizeof host, imageRoot, found.path)) {
+    return Problem(c, PreflightProblem::kTooLong, kTooLong);
+  }
   // Non-blocking, so that a file swapped for a FIFO since cannot hold the boot.
   int fd = SysOpen(host, O_RDONLY | O_NONBLOCK);
   SysFileStatus opened;
   if (fd < 0 || SysFstat(fd, &opened) != 0) {
+    c->failure->error = errno;
     if (fd >= 0) SysClose(fd);
-    return Problem(c, kUnreadable);
+    return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
   }
   bool fine = CheckContent(fd, opened, role, c, next, nextRole);
   SysClose(fd);
@@ -411,18 +539,27 @@ bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, cha
 
 }  // namespace
 
-bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize) {
-  Chain c = {TextIn(reason, reasonSize), false};
+bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize,
+                   PreflightFailure* failure) {
+  PreflightFailure unused;
+  if (failure == nullptr) failure = &unused;
+  Chain c = {TextIn(reason, reasonSize), false, failure};
+  Checking(&c, PreflightRole::kFolder, imageRoot, "", 0);
+  failure->problem = PreflightProblem::kNone;
   SysFileStatus status;
-  const char* wrong = nullptr;
   if (SysStat(imageRoot, &status) != 0) {
-    wrong = errno == ENOENT || errno == ENOTDIR ? " is missing" : " cannot be read";
-  } else if (!S_ISDIR(status.mode)) {
-    wrong = " is not a folder";
-  }
-  if (wrong != nullptr) {
+    failure->error = errno;
+    bool missing = errno == ENOENT || errno == ENOTDIR;
+    failure->problem = missing ? PreflightProblem::kMissing : PreflightProblem::kUnreadable;
     PutShown(&c.text, imageRoot);
-    Put(&c.text, wrong);
+    Put(&c.text, missing ? " is missing" : " cannot be read");
+    Finish(&c.text);
+    return false;
+  }
+  if (!S_ISDIR(status.mode)) {
+    failure->problem = PreflightProblem::kNotFolder;
+    PutShown(&c.text, imageRoot);
+    Put(&c.text, " is not a folder");
     Finish(&c.text);
     return false;
   }
@@ -442,6 +579,7 @@ bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t rea
     role = nextRole;
   }
   if (reasonSize > 0) reason[0] = 0;
+  Checking(&c, PreflightRole::kFolder, "", "", 0);
   return true;
 }
 
