@@ -2,8 +2,9 @@
 # VM's e500 cores lack: any floating-point instruction (the 405 has no FPU, and
 # the receivers' kernels need not emulate one), 64-bit, AltiVec, VSX, SPE, isel,
 # the string instructions, the 405's own dlmzb and multiply-accumulate family,
-# and privileged ones. Also what objdump cannot decode at all. Names each by address and by the function that SYMBOLS
-# (the same link before stripping) puts there.
+# and privileged ones; also what objdump cannot decode at all. Names each by its
+# address and by the function that SYMBOLS (the same link before stripping)
+# puts there.
 
 cmake_minimum_required(VERSION 3.25)
 
