@@ -1,8 +1,10 @@
 # Runs PROBE (in SCRATCH), TARVO -v, CHECK on the example receiver's media
 # (EXAMPLE; without --model, so it reads the model file too) and CONFIG (show
-# without --model, set and repair on a file in SCRATCH) under qemu-ppc -strace and fails when one makes a system call that is neither in OLD_CALLS
+# without --model, set and repair on a file in SCRATCH) under qemu-ppc -strace
+# and fails when one makes a system call that is neither in OLD_CALLS
 # (Linux 2.4 on 32-bit PowerPC) nor in NEWER_CALLS (the newer ones known to be
-# safe there). Both lists: "number name" lines, # comments.
+# safe there). Both lists: "number name" lines, # comments. CPU names qemu's
+# core to run them on ("default" or none: qemu's own choice).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,11 +27,20 @@ endfunction()
 read_calls(${OLD_CALLS} old_names old_numbers)
 read_calls(${NEWER_CALLS} newer_names newer_numbers)
 
+set(cpu_option "")
+set(suffix "")
+if(CPU AND NOT CPU STREQUAL "default")
+  set(cpu_option -cpu ${CPU})
+  set(suffix "-${CPU}")
+endif()
+
 set(failed "")
 # set and repair write the file as every save does: beside it, synced, renamed.
-file(WRITE ${SCRATCH}/tarvo.cfg "1.9\r\nimg\r\nimg\r\nyes\r\nyes\r\nno\r\nno\r\nno\r\n")
+# Each core has its own file, since the checks run side by side.
+set(config ${SCRATCH}/tarvo${suffix}.cfg)
+file(WRITE ${config} "1.9\r\nimg\r\nimg\r\nyes\r\nyes\r\nno\r\nno\r\nno\r\n")
 foreach(run IN ITEMS probe version check config-show config-repair config-set)
-  set(log ${SCRATCH}/${run}.strace)
+  set(log ${SCRATCH}/${run}${suffix}.strace)
   file(REMOVE ${log})
   set(expected 0)
   if(run STREQUAL "probe")
@@ -41,9 +52,9 @@ foreach(run IN ITEMS probe version check config-show config-repair config-set)
     set(command ${CONFIG} show)
     set(expected 2)
   elseif(run STREQUAL "config-repair")
-    set(command ${CONFIG} --file ${SCRATCH}/tarvo.cfg repair)
+    set(command ${CONFIG} --file ${config} repair)
   elseif(run STREQUAL "config-set")
-    set(command ${CONFIG} --file ${SCRATCH}/tarvo.cfg set menu=hidden nfs=10.0.0.1:/images)
+    set(command ${CONFIG} --file ${config} set menu=hidden nfs=10.0.0.1:/images)
   else()
     # No model file here: other models, whose /go the example images lack.
     set(command ${CHECK} --json cf=${EXAMPLE}/dev/ide/host1/bus0/target0/lun0/disc
@@ -51,7 +62,7 @@ foreach(run IN ITEMS probe version check config-show config-repair config-set)
                 hdd=${EXAMPLE}/dev/ide/host0/bus0/target0/lun0/disc)
     set(expected 1)
   endif()
-  execute_process(COMMAND qemu-ppc -strace -D ${log} ${command}
+  execute_process(COMMAND qemu-ppc ${cpu_option} -strace -D ${log} ${command}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL expected)
     message(FATAL_ERROR "${command} under qemu-ppc: ${status}\n${output}")
