@@ -45,23 +45,10 @@ void DrawColumn(int64_t pen, int64_t bottom, const uint8_t (&mask)[kDesignRows],
   }
 }
 
-}  // namespace
-
-bool FBCanDrawText(const char* text) {
-  if (text == nullptr) return false;
-  // Reads the caller's string no further than its terminator or the size of the copy
-  // FBDrawText makes, whichever comes first; a text that does not fit is refused.
-  int32_t length = 0;
-  while (length < kTextCopySize && text[length] != 0) {
-    const uint8_t c = static_cast<uint8_t>(text[length]);
-    if (c > 127 || FontIndex[c] == 0) return false;
-    ++length;
-  }
-  return length > 0 && length < kTextCopySize;
-}
-
-int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32_t colour,
-                   int32_t background) {
+// Walks the glyphs as FBDrawText draws them; draws only when draw is set, so a width
+// measured is always the width drawn.
+int32_t RenderText(int32_t x, int32_t y, int32_t height, const char* text, int32_t colour,
+                   int32_t background, bool draw) {
   if (!FBCanDrawText(text)) return 0;
   uint8_t copy[kTextCopySize];
   int32_t length = 0;
@@ -91,7 +78,7 @@ int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32
       }
       for (int32_t n = b & 63; n > 0; --n) {
         if (glyphColumn < kDesignRows && mask[glyphColumn]) {
-          DrawColumn(pen, bottom, mask, column, colour, background);
+          if (draw) DrawColumn(pen, bottom, mask, column, colour, background);
           ++pen;
         }
         ++glyphColumn;
@@ -102,6 +89,30 @@ int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32
     }
   }
   return static_cast<int32_t>(pen - x);
+}
+
+}  // namespace
+
+bool FBCanDrawText(const char* text) {
+  if (text == nullptr) return false;
+  // Reads the caller's string no further than its terminator or the size of the copy
+  // FBDrawText makes, whichever comes first; a text that does not fit is refused.
+  int32_t length = 0;
+  while (length < kTextCopySize && text[length] != 0) {
+    const uint8_t c = static_cast<uint8_t>(text[length]);
+    if (c > 127 || FontIndex[c] == 0) return false;
+    ++length;
+  }
+  return length > 0 && length < kTextCopySize;
+}
+
+int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32_t colour,
+                   int32_t background) {
+  return RenderText(x, y, height, text, colour, background, true);
+}
+
+int32_t FBTextWidth(int32_t height, const char* text) {
+  return RenderText(0, 0, height, text, kPaletteTransparent, kPaletteTransparent, false);
 }
 
 int32_t FBDrawLogo(int32_t x, int32_t y) {

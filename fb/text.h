@@ -15,6 +15,10 @@ int32_t FBDrawText(int32_t x, int32_t y, int32_t height, const char* text, int32
 // glyph for every character. Draws nothing, and needs no screen.
 bool FBCanDrawText(const char* text);
 
+// The width FBDrawText returns for this text at this height, without drawing; so a
+// caller can fit a line into a place before drawing it. Needs no screen.
+int32_t FBTextWidth(int32_t height, const char* text);
+
 // Draws "qk" in colour 2 with a red "2" over it, all at height 64 and transparent.
 // Returns the width of the "2".
 int32_t FBDrawLogo(int32_t x, int32_t y);

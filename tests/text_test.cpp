@@ -67,6 +67,8 @@ TEST_F(TextTest, WidthIsTheSampledColumnsOfTheAdvances) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.height));
     EXPECT_TRUE(FBCanDrawText(c.text));
+    EXPECT_EQ(FBTextWidth(c.height, c.text), c.width);
+    EXPECT_EQ(Count(kUntouched), static_cast<int>(screen_.size())) << "measuring draws nothing";
     EXPECT_EQ(FBDrawText(10, 20, c.height, c.text, 2, 0), c.width);
     EXPECT_EQ(FBDrawText(30, 300, c.height, c.text, 7, 1), c.width);
     EXPECT_EQ(ChangedOutside(10, 20, 20 + c.width, 280 + c.height), 0);
@@ -81,6 +83,7 @@ TEST_F(TextTest, TextWithoutAGlyphIsRefusedWhole) {
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(FBCanDrawText(text));
+    EXPECT_EQ(FBTextWidth(42, text), 0);
     EXPECT_EQ(FBDrawText(10, 20, 42, text, 2, 1), 0);
   }
   EXPECT_FALSE(FBCanDrawText(nullptr));
