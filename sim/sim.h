@@ -31,10 +31,11 @@ struct SimOptions {
   std::vector<SimKeyPress> keys;      // in any order
   SimRcMode rcMode = SimRcMode::kBuffered;
   std::string shotsDir;        // empty: no screenshots
-  int64_t fbLineLength = 720;  // the framebuffer's line_length
-  int64_t fbMemory = -1;       // its smem_len; never below line length x 576, the default
-  int64_t fbDepth = 8;         // the bits_per_pixel it reports after a mode set
-  int64_t nfsDelayMs = 3000;   // a background NFS mount shows its share this much later
+  int64_t fbLineLength = 720;  // the framebuffer's line_length; 0: the driver reports none
+  // its smem_len; never below line length x 576 (720 x 576 for line length 0), the default
+  int64_t fbMemory = -1;
+  int64_t fbDepth = 8;        // the bits_per_pixel it reports after a mode set
+  int64_t nfsDelayMs = 3000;  // a background NFS mount shows its share this much later
   // The files at or below each path may grow by at most that many bytes in all.
   std::vector<std::pair<std::string, int64_t>> diskLimits;
   // The power fails at the program's Nth state-changing call; 0: never.
