@@ -95,6 +95,9 @@ void SimCutDiscard();
 // removals, mode, flag and terminal changes, shell commands, and opens that
 // create or write.
 int64_t SimStateChanges();
+// Calls of the platform seam so far, of every kind: what a piece of the program
+// costs in system calls, for the benchmarks.
+int64_t SimSeamCalls();
 // Virtual time since the entry was called.
 int64_t SimNowMicros();
 // The host path of a receiver path (root + path, links resolved inside the root).
