@@ -609,7 +609,8 @@ bool Preview(const Request& r, const CheckBuild& build, int model) {
   for (int m = 0; m < kMedia; m++) {
     const Medium& medium = r.media[m];
     if (medium.dir == nullptr) continue;
-    media[count++] = {kMediumNames[m], medium.found, medium.list.names, medium.list.count};
+    media[count++] = {kMediumNames[m], medium.tarvo, medium.found, medium.list.names,
+                      medium.list.count};
   }
   return build.preview(model, media, count, r.preview);
 }

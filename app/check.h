@@ -6,6 +6,7 @@
 // One medium's tarvo folder as ls -1 lists it.
 struct CheckedMedium {
   const char* medium;        // "cf", "usb", "hdd" or "nfs"
+  const char* tarvo;         // the tarvo folder as checked
   bool found;                // the tarvo folder is there
   const char* const* names;  // its entries in byte order, without those beginning with "."
   int count;

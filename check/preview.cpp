@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "app/preflight.h"
 
 extern char** environ;
 
@@ -54,8 +57,50 @@ std::string MediumFolder(const std::string& medium, int boxModel) {
   return std::string("net/") + kNfsServer + "/" + kNfsExport;
 }
 
+// A launcher the pre-flight takes for a program: the ELF header of a static
+// 32-bit big-endian PowerPC program and its one loadable segment, no code.
+std::string SmallProgram() {
+  std::string b(84, '\0');
+  const unsigned char header[] = {0x7f, 'E', 'L', 'F', 1, 2, 1};
+  b.replace(0, sizeof header, reinterpret_cast<const char*>(header), sizeof header);
+  auto put = [&b](size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; i++) b[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+  };
+  put(16, 2, 2);   // an executable
+  put(18, 20, 2);  // for PowerPC
+  put(20, 1, 4);
+  put(28, 52, 4);  // program headers right after this one
+  put(40, 52, 2);
+  put(42, 32, 2);
+  put(44, 1, 2);
+  put(52, 1, 4);  // loadable, the whole file
+  put(68, 84, 4);
+  put(72, 84, 4);
+  put(76, 5, 4);
+  return b;
+}
+
+// An image that starts on the model when the one checked can: the menu shows
+// whether each can.
+bool LayOutImage(const fs::path& folder, const CheckedMedium& medium, const char* name,
+                 int boxModel) {
+  std::error_code error;
+  if (!fs::create_directory(folder, error) || error) return false;
+  char reason[kPreflightReasonSize];
+  std::string checked = std::string(medium.tarvo) + "/" + name;
+  if (!ImageCanStart(checked.c_str(), boxModel, reason, sizeof reason)) return true;
+  fs::path launcher = folder / (boxModel == 1 ? "sbin/init" : "go");
+  if (!WriteText(launcher, SmallProgram())) return false;
+  fs::permissions(launcher,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  error);
+  return !error;
+}
+
 // The receiver: its model line, no kernel version, a configuration that records
-// no listed image, and the media with their tarvo folders' names as empty folders.
+// no listed image, and the media with their tarvo folders' names as folders,
+// each holding a launcher when the image checked can start.
 bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int mediaCount) {
   bool nfs = false;
   for (int i = 0; i < mediaCount; i++) nfs = nfs || strcmp(media[i].medium, "nfs") == 0;
@@ -76,7 +121,7 @@ bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int 
     fs::create_directories(m.found ? folder / "tarvo" : folder, error);
     ok = !error;
     for (int k = 0; k < m.count && ok; k++) {
-      ok = fs::create_directory(folder / "tarvo" / m.names[k], error) && !error;
+      ok = LayOutImage(folder / "tarvo" / m.names[k], m, m.names[k], boxModel);
     }
   }
   return ok;

@@ -77,12 +77,13 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"a DM7020 with all four media, odd names and more rows than the screen shows",
+      {"a DM7020 with all four media, odd names, an image that cannot start and more rows than "
+       "the screen shows",
        "dm7020",
        "type=DM7020\n",
        "/usr/bin/tarvo.cfg",
        "1.9\nFlashImage\nFlashImage\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n",
-       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"card-a", "card_b"}},
+       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"broken-card", "card-a", "card_b"}},
         {"usb",
          "/dev/scsi/host0/bus0/target0/lun0/disc",
          {"Upper", "a-name-longer-than-27-chars-x", "stick\nline", ".hidden"}},
@@ -108,8 +109,14 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root.MakeDir(dir);
     std::vector<std::string> args = {"--model", c.model, "--preview", work.Dir() + "/menu.png"};
     for (const Medium& m : c.media) {
+      // The menu greys an image that cannot start, and so must the preview.
       for (const std::string& name : m.names) {
-        LayOutStartableImage(root, std::string(m.folder) + "/tarvo/" + name);
+        std::string folder = std::string(m.folder) + "/tarvo/" + name;
+        if (name.rfind("broken", 0) == 0) {
+          root.MakeDir(folder);
+        } else {
+          LayOutStartableImage(root, folder);
+        }
       }
       args.push_back(std::string(m.medium) + "=" + root.Host(m.folder));
     }

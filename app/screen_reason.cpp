@@ -1,0 +1,132 @@
+#include "app/screen_reason.h"
+
+#include <cstring>
+
+#include "fb/text.h"
+
+namespace {
+
+// How much of the chain a wording names, from the most to none.
+enum class Detail { kLinks, kFile, kNoNames };
+
+struct Line {
+  char* at;
+  size_t size;
+  size_t length;
+  bool cut;  // a cut name would name another file: such a line never fits
+};
+
+void Add(Line* l, const char* words) {
+  size_t n = strlen(words);
+  if (l->length + n >= l->size) {
+    n = l->size - 1 - l->length;
+    l->cut = true;
+  }
+  memcpy(l->at + l->length, words, n);
+  l->length += n;
+  l->at[l->length] = 0;
+}
+
+// What is wrong, read after the file or after ", which"; null for a problem
+// without a wording of its own.
+const char* Predicate(const PreflightFailure& f) {
+  switch (f.problem) {
+    case PreflightProblem::kMissing:
+      return "is missing";
+    case PreflightProblem::kTooManyLinks:
+      return "leads through too many links";
+    case PreflightProblem::kTooLong:
+      return "has too long a path";
+    case PreflightProblem::kUnreadable:
+      return "cannot be read";
+    case PreflightProblem::kIsFolder:
+      return "is a folder, not a program";
+    case PreflightProblem::kNotRegular:
+      return "is not a regular file";
+    case PreflightProblem::kNoExecutePermission:
+      return "has no execute permission";
+    case PreflightProblem::kEmpty:
+      return "is empty";
+    case PreflightProblem::kNotProgram:
+      return f.role == PreflightRole::kLoader ? "is not a program"
+                                              : "is neither a script nor a program";
+    case PreflightProblem::kNoInterpreterNamed:
+      return "names no interpreter";
+    case PreflightProblem::kScriptAsInterpreter:
+      return "is a script, not a program";
+    case PreflightProblem::kDamagedHeader:
+    case PreflightProblem::kDamagedLoaderEntry:
+      return "is damaged";
+    case PreflightProblem::kLoaderTooLong:
+      return "names too long a loader";
+    default:
+      return nullptr;
+  }
+}
+
+// The file the line is about: by its role, and by its name when named.
+void AddSubject(Line* l, const PreflightFailure& f, bool named) {
+  switch (f.role) {
+    case PreflightRole::kFolder:
+      Add(l, "the image folder");
+      return;
+    case PreflightRole::kLauncher:
+      Add(l, named ? f.path : "the start program");
+      return;
+    case PreflightRole::kInterpreter:
+      Add(l, "the interpreter");
+      break;
+    case PreflightRole::kLoader:
+      Add(l, "the program loader");
+      break;
+    default:
+      Add(l, "a file it needs");
+      return;
+  }
+  if (named) {
+    Add(l, " ");
+    Add(l, f.path);
+  }
+}
+
+void Word(const PreflightFailure& f, Detail detail, Line* l) {
+  l->length = 0;
+  l->cut = false;
+  l->at[0] = 0;
+  Add(l, "Cannot start: ");
+  // ls lists files too; the entry is then no image at all.
+  if (f.role == PreflightRole::kFolder && f.problem == PreflightProblem::kNotFolder) {
+    Add(l, "this is not a folder");
+    return;
+  }
+  // The image folder is the entry itself and goes unnamed; where links led is
+  // told only beside the file's own name. Names only in characters the font draws.
+  bool named =
+      detail != Detail::kNoNames && f.role != PreflightRole::kFolder && FBCanDrawText(f.path);
+  AddSubject(l, f, named);
+  const char* predicate = Predicate(f);
+  if (predicate == nullptr) {
+    Add(l, " is not usable");
+    return;
+  }
+  if (named && detail == Detail::kLinks && FBCanDrawText(f.reached)) {
+    Add(l, " leads to ");
+    Add(l, f.reached);
+    Add(l, ", which ");
+  } else {
+    Add(l, " ");
+  }
+  Add(l, predicate);
+}
+
+}  // namespace
+
+void ScreenReason(const PreflightFailure& failure, int32_t height, int32_t mostWidth,
+                  char (&line)[kScreenReasonSize]) {
+  Line l = {line, sizeof line, 0, false};
+  const Detail details[] = {Detail::kLinks, Detail::kFile, Detail::kNoNames};
+  for (Detail detail : details) {
+    Word(failure, detail, &l);
+    if (!l.cut && FBTextWidth(height, line) <= mostWidth) return;
+  }
+}
