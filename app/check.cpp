@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "app/discovery.h"
 #include "app/preflight.h"
 #include "fb/text.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -223,7 +223,7 @@ bool NextLine(Lines* l) {
 
 void BadUsage(const char* what) {
   char line[kShownSize + 128];
-  snprintf(line, sizeof line, "tarvo-check: %s\n", what);
+  FormatText(line, sizeof line, "tarvo-check: %s\n", what);
   SysPrintErr(line);
   SysPrintErr(kUsage);
   SysPrintErr("Try 'tarvo-check --help' for more information.\n");
@@ -234,7 +234,7 @@ void BadArgument(const char* format, const char* argument) {
   char shown[kShownSize];
   ShowText(argument, shown, sizeof shown);
   char what[kShownSize + 96];
-  snprintf(what, sizeof what, format, shown);
+  FormatText(what, sizeof what, format, shown);
   BadUsage(what);
 }
 
@@ -308,7 +308,7 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
       return Parse::kDone;
     } else if (strcmp(arg, "--version") == 0) {
       char line[64];
-      snprintf(line, sizeof line, "tarvo-check %s\n", build.version);
+      FormatText(line, sizeof line, "tarvo-check %s\n", build.version);
       SysPrintOut(line);
       return Parse::kDone;
     } else if (strcmp(arg, "--json") == 0) {
@@ -405,7 +405,7 @@ void CheckPicture(const char* root, int model, Row* row) {
     if (n < 0) {
       odd = "cannot be read: no picture plays";
     } else {
-      snprintf(row->picture, sizeof row->picture, "%s", inside);
+      FormatText(row->picture, sizeof row->picture, "%s", inside);
       if (size == 0) {
         odd = "is empty";
       } else if (got < sizeof head || memcmp(head, kSequenceHeader, sizeof head) != 0) {
@@ -414,7 +414,7 @@ void CheckPicture(const char* root, int model, Row* row) {
     }
   }
   if (odd == nullptr) return;
-  snprintf(row->pictureNote, sizeof row->pictureNote, "picture %s %s", inside, odd);
+  FormatText(row->pictureNote, sizeof row->pictureNote, "picture %s %s", inside, odd);
   row->warnings[row->warningCount++] = row->pictureNote;
 }
 
@@ -425,8 +425,8 @@ void CheckRow(const Medium& medium, int model, Row* row) {
   if (strchr(row->name, '\n') != nullptr) {
     char shown[kShownSize];
     ShowText(row->name, shown, sizeof shown);
-    snprintf(row->split, sizeof row->split,
-             "a line of the name \"%s\", which ls splits at its line feeds", shown);
+    FormatText(row->split, sizeof row->split,
+               "a line of the name \"%s\", which ls splits at its line feeds", shown);
     row->warnings[row->warningCount++] = row->split;
   }
   row->isName = row->listing != ListingLine::kEmpty && row->listing != ListingLine::kNotAName;
@@ -436,11 +436,11 @@ void CheckRow(const Medium& medium, int model, Row* row) {
         "the menu's font cannot draw this name: its row stays empty";
   }
   char root[kRootSize];
-  snprintf(root, sizeof root, "%s/%s", medium.tarvo, row->line);
+  FormatText(root, sizeof root, "%s/%s", medium.tarvo, row->line);
   char reason[kPreflightReasonSize];
   row->startable = ImageCanStart(root, model, reason, sizeof reason);
   if (!row->startable) {
-    snprintf(row->cannotStart, sizeof row->cannotStart, "cannot start: %s", reason);
+    FormatText(row->cannotStart, sizeof row->cannotStart, "cannot start: %s", reason);
     row->problems[row->problemCount++] = row->cannotStart;
   }
   CheckPicture(root, model, row);
@@ -463,7 +463,7 @@ void PutJsonRow(Output* out, const Row& row, bool first) {
   Put(out, ", \"name\": ");
   PutJson(out, row.line);
   char index[16] = "null";
-  if (row.index >= 0) snprintf(index, sizeof index, "%d", static_cast<int>(row.index));
+  if (row.index >= 0) FormatText(index, sizeof index, "%d", static_cast<int>(row.index));
   Put(out, row.index >= 0 ? ", \"listed\": true, \"index\": " : ", \"listed\": false, \"index\": ");
   Put(out, index);
   Put(out, row.startable ? ", \"startable\": true, \"picture\": "
@@ -484,9 +484,9 @@ void PutTextRow(Output* out, const Row& row, int nameWidth) {
   char cell[kShownSize];
   PutCell(out, row.medium, 6);
   if (row.index >= 0) {
-    snprintf(cell, sizeof cell, "%d", static_cast<int>(row.index));
+    FormatText(cell, sizeof cell, "%d", static_cast<int>(row.index));
   } else {
-    snprintf(cell, sizeof cell, "-");
+    FormatText(cell, sizeof cell, "-");
   }
   PutCell(out, cell, 4);
   ShowText(row.line, cell, sizeof cell);
@@ -565,10 +565,11 @@ int Report(const Request& r, int model) {
   }
   char summary[128];
   if (r.json) {
-    snprintf(summary, sizeof summary, "\n], \"problems\": %d}\n", problems);
+    FormatText(summary, sizeof summary, "\n], \"problems\": %d}\n", problems);
   } else {
-    snprintf(summary, sizeof summary, "%d entries, %d listed, %d with problems, %d with warnings\n",
-             entries, listed, problems, warnings);
+    FormatText(summary, sizeof summary,
+               "%d entries, %d listed, %d with problems, %d with warnings\n", entries, listed,
+               problems, warnings);
   }
   Put(&out, summary);
   Flush(&out);
@@ -580,19 +581,19 @@ int Report(const Request& r, int model) {
 bool ReadMedia(Request* r) {
   for (Medium& medium : r->media) {
     if (medium.dir == nullptr) continue;
-    snprintf(medium.tarvo, sizeof medium.tarvo, "%s/tarvo", medium.dir);
+    FormatText(medium.tarvo, sizeof medium.tarvo, "%s/tarvo", medium.dir);
     Folder read = ReadFolder(medium.tarvo, &medium.list);
     medium.found = read == Folder::kRead;
     if (read == Folder::kAbsent && medium.named) {
       char shown[kShownSize];
       ShowText(medium.tarvo, shown, sizeof shown);
       char line[kShownSize + 96];
-      snprintf(line, sizeof line, "tarvo-check: no folder %s: the receiver finds no image there\n",
-               shown);
+      FormatText(line, sizeof line,
+                 "tarvo-check: no folder %s: the receiver finds no image there\n", shown);
       SysPrintErr(line);
     } else if (read == Folder::kUnreadable) {
       char label[kShownSize + 32];
-      snprintf(label, sizeof label, "tarvo-check: %s", medium.tarvo);
+      FormatText(label, sizeof label, "tarvo-check: %s", medium.tarvo);
       SysPerror(label);
       return false;
     } else if (read == Folder::kNoMemory) {

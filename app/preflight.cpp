@@ -241,24 +241,88 @@ uint64_t Field(const uint8_t* p, int bytes, bool bigEndian) {
   return v;
 }
 
-enum class Elf { kProgram, kDamaged, kDamagedLoaderEntry, kLoaderTooLong };
+enum class Elf {
+  kProgram,
+  kNotProgram,
+  kWrongMachine,
+  kDamaged,
+  kDamagedLoaderEntry,
+  kLoaderTooLong
+};
 
-// An ELF file's loader, "" when it names none; every offset and size is
-// checked against the file before it is read.
+constexpr uint32_t kRelocatable = 1;  // ET_REL: an object file
+constexpr uint32_t kCoreDump = 4;     // ET_CORE
+constexpr uint32_t kPowerPc = 20;     // EM_PPC
+
+// What a user calls the processor an ELF file is built for.
+void NameMachine(uint32_t machine, bool wide, bool big, char* name, size_t size) {
+  const char* known = nullptr;
+  switch (machine) {
+    case 3:
+      known = "x86";
+      break;
+    case 62:
+      known = "x86-64";
+      break;
+    case 40:
+      known = "ARM";
+      break;
+    case 183:
+      known = "AArch64";
+      break;
+    case 8:
+    case 10:
+      known = "MIPS";
+      break;
+    case 21:
+      known = "64-bit PowerPC";
+      break;
+    case kPowerPc:
+      known = wide ? "64-bit PowerPC" : !big ? "little-endian PowerPC" : nullptr;
+      break;
+    case 42:
+      known = "SH";
+      break;
+  }
+  Text t = TextIn(name, size);
+  if (known != nullptr) {
+    Put(&t, known);
+    return;
+  }
+  Put(&t, "ELF machine ");
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + machine % 10);
+    machine /= 10;
+  } while (machine > 0);
+  while (n > 0) PutUnit(&t, &digits[--n], 1);
+}
+
+// Whether an ELF file is a program the receiver's kernel runs: a 32-bit
+// big-endian PowerPC executable or shared object, checked in the kernel's
+// order. loader gets the name of its loader, "" when it names none; every
+// offset and size is checked against the file before it is read.
 Elf ReadElf(int fd, const uint8_t* head, size_t headLength, uint64_t size, char* loader,
-            size_t loaderSize) {
+            size_t loaderSize, uint32_t* type, char* machine, size_t machineSize) {
   loader[0] = 0;
-  if (headLength < 6) return Elf::kDamaged;
+  if (headLength < 20) return Elf::kDamaged;
   uint8_t elfClass = head[4];
   uint8_t data = head[5];
   if ((elfClass != 1 && elfClass != 2) || (data != 1 && data != 2)) return Elf::kDamaged;
-  bool wide = elfClass == 2;
   bool big = data == 2;
-  if (headLength < (wide ? 64u : 52u)) return Elf::kDamaged;
-  uint64_t tableAt = wide ? Field(head + 32, 8, big) : Field(head + 28, 4, big);
-  uint64_t entrySize = Field(head + (wide ? 54 : 42), 2, big);
-  uint64_t entries = Field(head + (wide ? 56 : 44), 2, big);
-  if (entrySize != (wide ? 56u : 32u) || entries == 0) return Elf::kDamaged;
+  *type = static_cast<uint32_t>(Field(head + 16, 2, big));
+  if (*type != 2 && *type != 3) return Elf::kNotProgram;  // ET_EXEC, ET_DYN
+  uint32_t arch = static_cast<uint32_t>(Field(head + 18, 2, big));
+  if (arch != kPowerPc || elfClass != 1 || !big) {
+    NameMachine(arch, elfClass == 2, big, machine, machineSize);
+    return Elf::kWrongMachine;
+  }
+  if (headLength < 52) return Elf::kDamaged;
+  uint64_t tableAt = Field(head + 28, 4, big);
+  uint64_t entrySize = Field(head + 42, 2, big);
+  uint64_t entries = Field(head + 44, 2, big);
+  if (entrySize != 32 || entries == 0) return Elf::kDamaged;
   uint64_t tableSize = entries * entrySize;
   if (tableSize > kMostProgramHeaderBytes || tableAt > size || tableSize > size - tableAt) {
     return Elf::kDamaged;
@@ -267,22 +331,20 @@ Elf ReadElf(int fd, const uint8_t* head, size_t headLength, uint64_t size, char*
   bool readWhole = true;
   bool named = false;
   uint64_t nameAt = 0, nameSize = 0;
-  uint8_t entry[56];
+  uint8_t entry[32];
   for (uint64_t i = 0; i < entries && readWhole; i++) {
-    readWhole = ReadAt(fd, tableAt + i * entrySize, entry, static_cast<size_t>(entrySize));
+    readWhole = ReadAt(fd, tableAt + i * entrySize, entry, sizeof entry);
     if (!readWhole || Field(entry, 4, big) != kProgramLoaderType) continue;
     // The kernel takes the first loader entry.
-    nameAt = wide ? Field(entry + 8, 8, big) : Field(entry + 4, 4, big);
-    nameSize = wide ? Field(entry + 32, 8, big) : Field(entry + 16, 4, big);
+    nameAt = Field(entry + 4, 4, big);
+    nameSize = Field(entry + 16, 4, big);
     named = true;
     break;
   }
   if (!readWhole) return Elf::kDamaged;
   if (!named) return Elf::kProgram;
-  if (nameSize < 2 || nameSize > kMostLoaderNameBytes || nameAt > size ||
-      nameSize > size - nameAt) {
-    return Elf::kDamagedLoaderEntry;
-  }
+  if (nameSize > kMostLoaderNameBytes) return Elf::kLoaderTooLong;
+  if (nameSize < 2 || nameAt > size || nameSize > size - nameAt) return Elf::kDamagedLoaderEntry;
   if (nameSize > loaderSize) return Elf::kLoaderTooLong;
   bool read = ReadAt(fd, nameAt, reinterpret_cast<uint8_t*>(loader), nameSize);
   // The name ends at its first zero byte, which the entry must hold.
@@ -328,6 +390,7 @@ void Checking(Chain* c, PreflightRole role, const char* path, const char* reache
   CopyCut(c->failure->path, path);
   CopyCut(c->failure->reached, reached);
   c->failure->error = error;
+  c->failure->machine[0] = 0;
 }
 
 bool Problem(Chain* c, PreflightProblem problem, const char* what) {
@@ -387,9 +450,25 @@ bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char
   }
   uint64_t size = opened.size > 0 ? static_cast<uint64_t>(opened.size) : 0;
   char loader[kPathSize];
-  Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader);
+  uint32_t type = 0;
+  char machine[kPreflightMachineSize];
+  Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader, &type, machine, sizeof machine);
   if (elf == Elf::kDamaged) {
     return Problem(c, PreflightProblem::kDamagedHeader, "has a damaged ELF header");
+  }
+  if (elf == Elf::kNotProgram) {
+    return Problem(c, PreflightProblem::kElfNotProgram,
+                   type == kRelocatable ? "is an object file (.o), not a program"
+                   : type == kCoreDump  ? "is a core dump, not a program"
+                                        : "is an ELF file but not a program");
+  }
+  if (elf == Elf::kWrongMachine) {
+    memcpy(c->failure->machine, machine, sizeof machine);
+    c->failure->problem = PreflightProblem::kWrongMachine;
+    Put(&c->text, c->linked ? ", which is built for " : " is built for ");
+    Put(&c->text, machine);
+    Put(&c->text, ", not for this receiver's 32-bit PowerPC");
+    return false;
   }
   // The kernel loads a loader as it is, never minding a loader entry of its own.
   if (role == Role::kLoader) return true;

@@ -9,6 +9,8 @@
 inline constexpr size_t kPreflightReasonSize = 1024;
 // Room for a path inside the image.
 inline constexpr size_t kPreflightPathSize = 1024;
+// Room for the name of a processor, such as "x86-64" or "ELF machine 243".
+inline constexpr size_t kPreflightMachineSize = 24;
 
 // Which file stopped the image: its folder, the launcher, the launcher's "#!"
 // interpreter, or a program loader.
@@ -33,6 +35,8 @@ enum class PreflightProblem {
   kDamagedHeader,
   kDamagedLoaderEntry,
   kLoaderTooLong,
+  kWrongMachine,   // built for another processor, which PreflightFailure::machine names
+  kElfNotProgram,  // an ELF file that is no program: an object file (.o), a core dump
 };
 
 struct PreflightFailure {
@@ -44,14 +48,17 @@ struct PreflightFailure {
   // Where its links led, inside the image; "" when it was reached without one.
   char reached[kPreflightPathSize];
   int error;  // errno of a lookup, open or read that failed, else 0
+  // For kWrongMachine the processor it is built for, as a user calls it; else "".
+  char machine[kPreflightMachineSize];
 };
 
 // Whether the image whose folder is imageRoot can start on the DM7020
 // (boxModel 1, launcher /sbin/init) or on another model (0, launcher /go).
 // The launcher must resolve inside the image, as the kernel resolves it after
 // chroot, to a regular file with an execute bit: a "#!" script whose
-// interpreter is such an ELF program, or an ELF program, whose loader (if it
-// names one) is such an ELF program too. Only reads, through the platform seam.
+// interpreter is such an ELF program, or an ELF program for this receiver's
+// processor (32-bit big-endian PowerPC), whose loader (if it names one) is such
+// an ELF program too. Only reads, through the platform seam.
 // reason gets what is wrong, in printable ASCII, cut to reasonSize with "..."
 // at the end, e.g. "/sbin/init -> /bin/busybox is missing inside the image";
 // "" when the image can start. failure, when given, gets what stopped the image

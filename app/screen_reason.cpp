@@ -6,8 +6,9 @@
 
 namespace {
 
-// How much of the chain a wording names, from the most to none.
-enum class Detail { kLinks, kFile, kNoNames };
+// How much a wording names, from the most to none: where links led, the file,
+// the processor a program is built for.
+enum class Detail { kLinks, kFile, kMachine, kNone };
 
 struct Line {
   char* at;
@@ -28,7 +29,7 @@ void Add(Line* l, const char* words) {
 }
 
 // What is wrong, read after the file or after ", which"; null for a problem
-// without a wording of its own.
+// without a wording of its own, or one that names more (AddPredicate).
 const char* Predicate(const PreflightFailure& f) {
   switch (f.problem) {
     case PreflightProblem::kMissing:
@@ -59,9 +60,26 @@ const char* Predicate(const PreflightFailure& f) {
       return "is damaged";
     case PreflightProblem::kLoaderTooLong:
       return "names too long a loader";
+    case PreflightProblem::kElfNotProgram:
+      return "is not a program";
     default:
       return nullptr;
   }
+}
+
+bool HasPredicate(const PreflightFailure& f) {
+  return f.problem == PreflightProblem::kWrongMachine || Predicate(f) != nullptr;
+}
+
+void AddPredicate(Line* l, const PreflightFailure& f, Detail detail) {
+  if (f.problem == PreflightProblem::kWrongMachine) {
+    bool named = detail != Detail::kNone && FBCanDrawText(f.machine);
+    Add(l, "is built for ");
+    Add(l, named ? f.machine : "another processor");
+    Add(l, ", not this receiver");
+    return;
+  }
+  Add(l, Predicate(f));
 }
 
 // The file the line is about: by its role, and by its name when named.
@@ -101,11 +119,10 @@ void Word(const PreflightFailure& f, Detail detail, Line* l) {
   }
   // The image folder is the entry itself and goes unnamed; where links led is
   // told only beside the file's own name. Names only in characters the font draws.
-  bool named =
-      detail != Detail::kNoNames && f.role != PreflightRole::kFolder && FBCanDrawText(f.path);
+  bool named = (detail == Detail::kLinks || detail == Detail::kFile) &&
+               f.role != PreflightRole::kFolder && FBCanDrawText(f.path);
   AddSubject(l, f, named);
-  const char* predicate = Predicate(f);
-  if (predicate == nullptr) {
+  if (!HasPredicate(f)) {
     Add(l, " is not usable");
     return;
   }
@@ -116,7 +133,7 @@ void Word(const PreflightFailure& f, Detail detail, Line* l) {
   } else {
     Add(l, " ");
   }
-  Add(l, predicate);
+  AddPredicate(l, f, detail);
 }
 
 }  // namespace
@@ -124,7 +141,7 @@ void Word(const PreflightFailure& f, Detail detail, Line* l) {
 void ScreenReason(const PreflightFailure& failure, int32_t height, int32_t mostWidth,
                   char (&line)[kScreenReasonSize]) {
   Line l = {line, sizeof line, 0, false};
-  const Detail details[] = {Detail::kLinks, Detail::kFile, Detail::kNoNames};
+  const Detail details[] = {Detail::kLinks, Detail::kFile, Detail::kMachine, Detail::kNone};
   for (Detail detail : details) {
     Word(failure, detail, &l);
     if (!l.cut && FBTextWidth(height, line) <= mostWidth) return;

@@ -41,8 +41,10 @@ Node Folder(const std::string& path) { return {Node::kFolder, path, "", 0}; }
 Node Fifo(const std::string& path) { return {Node::kFifo, path, "", 0}; }
 
 const std::string kStatic = ElfProgram();
-std::string Dynamic(const std::string& loader, int bits = 32, bool bigEndian = true) {
-  return ElfProgram({bits, bigEndian, loader});
+std::string Dynamic(const std::string& loader) { return ElfProgram({32, true, loader}); }
+// A program for another processor: class, byte order and e_machine as its compilers write them.
+std::string Foreign(int machine, int bits, bool bigEndian, const std::string& loader = "") {
+  return ElfProgram({bits, bigEndian, loader, machine});
 }
 
 class Preflight : public SimMachineTest {
@@ -80,9 +82,7 @@ TEST_F(Preflight, ImageLayouts) {
   std::string wrongEntrySize = Patched(elf, 42, std::string("\x00\x28", 2));
   std::string noEntries = Patched(elf, 44, std::string("\x00\x00", 2));
   std::string unknownClass = Patched(elf, 4, "\x03");
-  // 64-bit little-endian e_phoff at 32: 2^63, which overflows a careless sum.
-  std::string hugeTable =
-      Patched(ElfProgram({64, false, ""}), 32, std::string("\x00\x00\x00\x00\x00\x00\x00\x80", 8));
+  const std::string notForThis = ", not for this receiver's 32-bit PowerPC";
   std::string dynamic = Dynamic("/lib/ld.so.1");
   // The loader entry (second program header, at 84): its offset past the end,
   // then its name without the closing zero byte.
@@ -242,19 +242,74 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Exe("/sbin/init", Dynamic("/lib/ld-uClibc.so.0"))},
        "/sbin/init needs the loader /lib/ld-uClibc.so.0, which is missing inside the image"},
-      {"a 64-bit little-endian program with its loader",
-       0,
-       {Exe("/go", Dynamic("/lib64/ld.so", 64, false)),
-        Exe("/lib64/ld.so", ElfProgram({64, false, ""}))},
-       ""},
-      {"a 64-bit big-endian program without its loader",
-       0,
-       {Exe("/go", Dynamic("/lib64/ld64.so.1", 64, true))},
-       "/go needs the loader /lib64/ld64.so.1, which is missing inside the image"},
-      {"a 32-bit little-endian program without its loader",
+
+      // The kernel runs 32-bit big-endian PowerPC programs only (EM_PPC); for
+      // another machine the reason names it instead of a loader to copy in.
+      {"a static x86-64 program",
        1,
-       {Exe("/sbin/init", Dynamic("/lib/ld-linux.so.2", 32, false))},
-       "/sbin/init needs the loader /lib/ld-linux.so.2, which is missing inside the image"},
+       {Exe("/sbin/init", Foreign(62, 64, false))},
+       "/sbin/init is built for x86-64" + notForThis},
+      {"a dynamic x86-64 program with its loader",
+       0,
+       {Exe("/go", Foreign(62, 64, false, "/lib64/ld-linux-x86-64.so.2")),
+        Exe("/lib64/ld-linux-x86-64.so.2", Foreign(62, 64, false))},
+       "/go is built for x86-64" + notForThis},
+      {"an x86 program",
+       1,
+       {Exe("/sbin/init", Foreign(3, 32, false, "/lib/ld-linux.so.2"))},
+       "/sbin/init is built for x86" + notForThis},
+      {"an ARM program",
+       0,
+       {Exe("/go", Foreign(40, 32, false, "/lib/ld-linux-armhf.so.3"))},
+       "/go is built for ARM" + notForThis},
+      {"an AArch64 program",
+       0,
+       {Exe("/go", Foreign(183, 64, false))},
+       "/go is built for AArch64" + notForThis},
+      {"a MIPS program, whose loader has the PowerPC loader's name",
+       1,
+       {Exe("/sbin/init", Foreign(8, 32, true, "/lib/ld.so.1")), Exe("/lib/ld.so.1", elf)},
+       "/sbin/init is built for MIPS" + notForThis},
+      {"a 64-bit PowerPC program",
+       1,
+       {Exe("/sbin/init", Foreign(21, 64, true, "/lib64/ld64.so.1"))},
+       "/sbin/init is built for 64-bit PowerPC" + notForThis},
+      {"a 64-bit little-endian PowerPC program",
+       1,
+       {Exe("/sbin/init", Foreign(21, 64, false))},
+       "/sbin/init is built for 64-bit PowerPC" + notForThis},
+      {"a little-endian 32-bit PowerPC program",
+       1,
+       {Exe("/sbin/init", Foreign(20, 32, false))},
+       "/sbin/init is built for little-endian PowerPC" + notForThis},
+      {"an SH program",
+       0,
+       {Exe("/go", Foreign(42, 32, false))},
+       "/go is built for SH" + notForThis},
+      {"another machine by its number",
+       0,
+       {Exe("/go", Foreign(243, 64, false))},
+       "/go is built for ELF machine 243" + notForThis},
+      {"a PowerPC program whose loader is built for MIPS",
+       1,
+       {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", Foreign(8, 32, true))},
+       "/sbin/init needs the loader /lib/ld.so.1, which is built for MIPS" + notForThis},
+      {"an object file",
+       1,
+       {Exe("/sbin/init", ElfProgram({32, true, "", 20, 1}))},
+       "/sbin/init is an object file (.o), not a program"},
+      {"a core dump",
+       1,
+       {Exe("/sbin/init", ElfProgram({32, true, "", 20, 4}))},
+       "/sbin/init is a core dump, not a program"},
+      {"a shared object runs as a program",
+       1,
+       {Exe("/sbin/init", ElfProgram({32, true, "", 20, 3}))},
+       ""},
+      {"a loader that is an object file",
+       1,
+       {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", ElfProgram({32, true, "", 20, 1}))},
+       "/sbin/init needs the loader /lib/ld.so.1, which is an object file (.o), not a program"},
       {"a script for a program without its loader",
        0,
        {Link("/go", "sbin/init"), Exe("/sbin/init", "#!/bin/sh\n"), Link("/bin/sh", "busybox"),
@@ -295,10 +350,6 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Exe("/sbin/init", unknownClass)},
        "/sbin/init has a damaged ELF header"},
-      {"a 64-bit table offset that overflows",
-       0,
-       {Exe("/go", hugeTable)},
-       "/go has a damaged ELF header"},
       {"a loader name past the end",
        1,
        {Exe("/sbin/init", namePastEnd)},
@@ -340,6 +391,7 @@ TEST_F(Preflight, WhatStoppedTheImage) {
     R role;
     const char* path;
     const char* reached;
+    const char* machine = "";
   };
   const std::vector<Case> cases = {
       {"startable", {Exe("/sbin/init", kStatic)}, P::kNone, R::kFolder, "", ""},
@@ -396,6 +448,20 @@ TEST_F(Preflight, WhatStoppedTheImage) {
        R::kLauncher,
        "/sbin/init",
        ""},
+      {"a loader for another machine",
+       {Exe("/sbin/init", dynamic), Link("/lib/ld.so.1", "ld-2.so"),
+        Exe("/lib/ld-2.so", Foreign(62, 64, false))},
+       P::kWrongMachine,
+       R::kLoader,
+       "/lib/ld.so.1",
+       "/lib/ld-2.so",
+       "x86-64"},
+      {"an object file",
+       {Exe("/sbin/init", ElfProgram({32, true, "", 20, 1}))},
+       P::kElfNotProgram,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,6 +476,7 @@ TEST_F(Preflight, WhatStoppedTheImage) {
     EXPECT_EQ(failure.role, c.role);
     EXPECT_STREQ(failure.path, c.path);
     EXPECT_STREQ(failure.reached, c.reached);
+    EXPECT_STREQ(failure.machine, c.machine);
     ASSERT_EQ(system(("rm -rf '" + root_.Dir() + "'/*").c_str()), 0);
   }
 

@@ -19,13 +19,14 @@ constexpr int32_t kHeight = 28;
 constexpr int32_t kWidth = 549;
 
 PreflightFailure Failure(P problem, R role, const std::string& path,
-                         const std::string& reached = "") {
+                         const std::string& reached = "", const std::string& machine = "") {
   PreflightFailure f;
   memset(&f, 0, sizeof f);
   f.problem = problem;
   f.role = role;
   strncpy(f.path, path.c_str(), sizeof f.path - 1);
   strncpy(f.reached, reached.c_str(), sizeof f.reached - 1);
+  strncpy(f.machine, machine.c_str(), sizeof f.machine - 1);
   return f;
 }
 
@@ -85,6 +86,16 @@ TEST(ScreenReason, EachProblemHasItsWording) {
        "Cannot start: /sbin/init is damaged"},
       {Failure(P::kLoaderTooLong, R::kLauncher, "/sbin/init"),
        "Cannot start: /sbin/init names too long a loader"},
+      {Failure(P::kWrongMachine, R::kLauncher, "/sbin/init", "", "x86-64"),
+       "Cannot start: /sbin/init is built for x86-64, not this receiver"},
+      {Failure(P::kWrongMachine, R::kLoader, "/lib/ld.so.1", "", "ARM"),
+       "Cannot start: the program loader /lib/ld.so.1 is built for ARM, not this receiver"},
+      {Failure(P::kWrongMachine, R::kLauncher, "/go", "", "x_y"),
+       "Cannot start: /go is built for another processor, not this receiver"},
+      // Too wide with the loader's name.
+      {Failure(P::kWrongMachine, R::kLoader, "/lib/ld-linux.so.2", "", "ELF machine 243"),
+       "Cannot start: the program loader is built for ELF machine 243, not this receiver"},
+      {Failure(P::kElfNotProgram, R::kLauncher, "/go"), "Cannot start: /go is not a program"},
       // A problem this wording does not know yet.
       {Failure(static_cast<P>(200), R::kLauncher, "/sbin/init", "/bin/x"),
        "Cannot start: /sbin/init is not usable"},
@@ -125,7 +136,8 @@ TEST(ScreenReason, EveryFailureGetsALineThatFits) {
     for (int role = static_cast<int>(R::kFolder); role <= static_cast<int>(R::kLoader) + 1;
          role++) {
       SCOPED_TRACE(std::to_string(problem) + " " + std::to_string(role));
-      std::string line = Line(Failure(static_cast<P>(problem), static_cast<R>(role), wide, wide));
+      std::string line =
+          Line(Failure(static_cast<P>(problem), static_cast<R>(role), wide, wide, wide));
       ASSERT_EQ(line.rfind("Cannot start: ", 0), 0u) << line;
       ASSERT_TRUE(FBCanDrawText(line.c_str())) << line;
       ASSERT_LE(FBTextWidth(kHeight, line.c_str()), kWidth) << line;

@@ -37,9 +37,8 @@ std::string ElfProgram(const ElfLayout& layout) {
   b[4] = wide ? 2 : 1;
   b[5] = big ? 2 : 1;
   b[6] = 1;  // EI_VERSION
-  const int machine = wide ? (big ? 21 : 62) : (big ? 20 : 3);
-  PutField(&b, 16, 2, 2, big);  // ET_EXEC
-  PutField(&b, 18, machine, 2, big);
+  PutField(&b, 16, layout.type, 2, big);
+  PutField(&b, 18, layout.machine, 2, big);
   PutField(&b, 20, 1, 4, big);
   if (wide) {
     PutField(&b, 24, base + codeAt, 8, big);

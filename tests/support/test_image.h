@@ -10,10 +10,13 @@ struct ElfLayout {
   int bits = 32;
   bool bigEndian = true;
   std::string loader;  // the loader entry's name; none when empty
+  int machine = 20;    // e_machine: EM_PPC; 3 x86, 62 x86-64, 40 ARM, 8 MIPS, 21 PPC64 ...
+  int type = 2;        // e_type: ET_EXEC; 3 a shared object, 1 an object file
 };
 
 // A small program: the ELF header, a loadable segment, the loader entry when
-// asked for, and three instructions. 32-bit big-endian PowerPC by default.
+// asked for, and three PowerPC instructions. 32-bit big-endian PowerPC by
+// default, the receiver's own processor.
 std::string ElfProgram(const ElfLayout& layout = {});
 
 // bytes with those at `at` replaced.
