@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+// The texts are cut short on purpose, at every size; an optimising build sees
+// some of the cuts coming.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
 namespace {
 
 // Runs both on the same format and arguments at buffer sizes 0 to 40, and
