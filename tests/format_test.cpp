@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-// The texts are cut short on purpose, at every size; an optimising build sees
-// some of the cuts coming.
+// The sizes below cut the text on purpose.
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 
 namespace {
