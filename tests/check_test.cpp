@@ -206,8 +206,10 @@ TEST_F(CheckTest, MediaLayouts) {
        {CannotStart("hdd", "dangling", 1, "/sbin/init -> /bin/busybox is missing inside the image"),
         CannotStart("hdd", "loop", 2, "/sbin/init leads through too many links"),
         CannotStart("hdd", "no-launcher", 3, kMissingInit),
-        CannotStart("hdd", "no-loader", 4,
-                    "/sbin/init needs the loader /lib/ld.so.1, which is missing inside the image"),
+        CannotStart(
+            "hdd", "no-loader", 4,
+            "/sbin/init needs the program loader (PT_INTERP) /lib/ld.so.1, which is missing "
+            "inside the image"),
         Starts("hdd", "with-loader", 5)},
        ""},
       {"names as the listing rules take them, a file among the folders",
