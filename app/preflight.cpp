@@ -11,13 +11,16 @@
 
 namespace {
 
-// A path inside the image, with room for the link texts spliced into it.
-constexpr size_t kPathSize = kPreflightPathSize;
+// The kernel's PATH_MAX: the longest path, link text and loader name it
+// follows, with the terminating zero.
+constexpr size_t kPathSize = 4096;
 // What the receiver's kernels (2.4, and 2.6.12 on the DM7020) allow in one
 // lookup: 40 links in all, and a link reached while following another at most
 // five deep.
 constexpr int kMostLinks = 40;
 constexpr int kMostNestedLinks = 5;
+// Far more than any chain of links an image holds: links that go on so long loop.
+constexpr int kLoopLinks = 1000;
 // The kernel decides how to run a file from its first 128 bytes and reads a
 // "#!" line no further than byte 127.
 constexpr size_t kHeadSize = 128;
@@ -25,7 +28,7 @@ constexpr size_t kScriptLineEnd = kHeadSize - 1;
 constexpr uint32_t kProgramLoaderType = 3;  // PT_INTERP
 // The kernel's own limits for the program header table and the loader's name.
 constexpr uint64_t kMostProgramHeaderBytes = 65536;
-constexpr uint64_t kMostLoaderNameBytes = 4096;
+constexpr uint64_t kMostLoaderNameBytes = kPathSize;
 
 const char kMissing[] = "is missing inside the image";
 const char kTooLong[] = "has too long a path to follow";
@@ -107,13 +110,23 @@ bool Join(char* out, size_t size, const char* a, const char* b, const char* c = 
   return true;
 }
 
-enum class Lookup { kFound, kMissing, kTooManyLinks, kTooLong, kUnreadable };
+enum class Lookup { kFound, kMissing, kTooManyLinks, kTooDeep, kLoop, kTooLong, kUnreadable };
 
 struct Found {
   char path[kPathSize];  // inside the image: the file reached, or the path looked for
   bool throughLink;
   SysFileStatus status;
   int error;  // errno when the lookup failed
+};
+
+// The lookup's buffers, kept apart from the call chain: about 40 KiB.
+struct Work {
+  // Still to walk: the path and the texts of the links being followed, as many
+  // as the kernel follows inside one another, each as long as it follows.
+  char rest[(kMostNestedLinks + 1) * kPathSize];
+  char done[kPathSize];        // walked so far, without links; "" is the image's root
+  char target[kPathSize + 1];  // a link's text; the byte more tells one the kernel won't follow
+  char host[2 * kPathSize];    // the image's folder and a path inside it
 };
 
 size_t ComponentsFrom(const char* rest) {
@@ -133,16 +146,17 @@ void NameMissing(Found* found, const char* candidate, const char* after) {
   }
 }
 
-// Looks path up inside the image as the kernel does after chroot: every
-// component inside the image, an absolute link text from the image's root,
-// ".." never above it, links as deep and as many as the kernel allows.
-Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
-  char rest[kPathSize];
-  char done[kPathSize] = "";  // resolved so far, without links; "" is the image's root
-  char host[2 * kPathSize];
+// Walks path inside the image as the kernel does after chroot: every component
+// inside the image, an absolute link text from the image's root, ".." never
+// above it. With kernelLimits, as many links as the kernel follows; without,
+// so many that only a loop gets that far.
+Lookup Walk(const char* imageRoot, const char* path, Found* found, Work* w, bool kernelLimits) {
+  char* rest = w->rest;
+  char* done = w->done;
+  done[0] = 0;
   found->throughLink = false;
   found->error = 0;
-  if (!Join(rest, sizeof rest, path, "")) return Lookup::kTooLong;
+  if (!Join(rest, sizeof w->rest, path, "")) return Lookup::kTooLong;
   // For each link being followed: how many components come after its text.
   size_t nested[kMostNestedLinks];
   int depth = 0;
@@ -153,75 +167,86 @@ Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
     if (rest[at] == 0) {
       // Ended on a folder: the root, or after "." or "..".
       Join(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
-      if (!Join(host, sizeof host, imageRoot, done)) return Lookup::kTooLong;
-      if (SysStat(host, &found->status) == 0) return Lookup::kFound;
+      if (!Join(w->host, sizeof w->host, imageRoot, done)) return Lookup::kTooLong;
+      if (SysStat(w->host, &found->status) == 0) return Lookup::kFound;
       found->error = errno;
       return Lookup::kUnreadable;
     }
     size_t end = at;
     while (rest[end] != 0 && rest[end] != '/') end++;
-    char component[kPathSize];
-    memcpy(component, rest + at, end - at);
-    component[end - at] = 0;
+    size_t length = end - at;
     const char* after = rest + end;
     size_t later = ComponentsFrom(after);
     while (depth > 0 && nested[depth - 1] > later) depth--;
+    const char* component = rest + at;
     at = end;
 
-    if (strcmp(component, ".") == 0) continue;
-    if (strcmp(component, "..") == 0) {
+    if (length == 1 && component[0] == '.') continue;
+    if (length == 2 && component[0] == '.' && component[1] == '.') {
       char* slash = strrchr(done, '/');
       if (slash != nullptr) *slash = 0;
       continue;
     }
-    char candidate[kPathSize];
-    if (!Join(candidate, sizeof candidate, done, "/", component) ||
-        !Join(host, sizeof host, imageRoot, candidate)) {
-      return Lookup::kTooLong;
-    }
+    size_t doneLength = strlen(done);
+    if (doneLength + 1 + length >= kPathSize) return Lookup::kTooLong;
+    done[doneLength] = '/';
+    memcpy(done + doneLength + 1, component, length);
+    done[doneLength + 1 + length] = 0;
+    if (!Join(w->host, sizeof w->host, imageRoot, done)) return Lookup::kTooLong;
     SysFileStatus status;
-    if (SysLstat(host, &status) != 0) {
+    if (SysLstat(w->host, &status) != 0) {
       int error = errno;
       found->error = error;
       if (error == ENAMETOOLONG) return Lookup::kTooLong;
-      NameMissing(found, candidate, after);
+      NameMissing(found, done, after);
       return error == ENOENT || error == ENOTDIR ? Lookup::kMissing : Lookup::kUnreadable;
     }
     if (S_ISLNK(status.mode)) {
-      if (++links > kMostLinks || depth >= kMostNestedLinks) return Lookup::kTooManyLinks;
-      char target[kPathSize];
-      ssize_t n = SysReadlink(host, target, sizeof target);
+      links++;
+      if (!kernelLimits && links > kLoopLinks) return Lookup::kLoop;
+      if (kernelLimits && links > kMostLinks) return Lookup::kTooManyLinks;
+      if (kernelLimits && depth >= kMostNestedLinks) return Lookup::kTooDeep;
+      ssize_t n = SysReadlink(w->host, w->target, sizeof w->target);
       if (n < 0) {
         found->error = errno;
-        NameMissing(found, candidate, after);
+        NameMissing(found, done, after);
         return Lookup::kUnreadable;
       }
-      if (static_cast<size_t>(n) >= sizeof target - 1) return Lookup::kTooLong;
+      if (static_cast<size_t>(n) >= kPathSize) return Lookup::kTooLong;
       if (n == 0) {
-        NameMissing(found, candidate, after);
+        NameMissing(found, done, after);
         return Lookup::kMissing;
       }
-      char spliced[kPathSize];
-      if (!Join(spliced, sizeof spliced, target, after)) return Lookup::kTooLong;
-      memcpy(rest, spliced, strlen(spliced) + 1);
+      // The link's text takes its place in what is still to walk.
+      size_t afterLength = strlen(after);
+      if (static_cast<size_t>(n) + afterLength >= sizeof w->rest) return Lookup::kTooLong;
+      memmove(rest + n, after, afterLength + 1);
+      memcpy(rest, w->target, static_cast<size_t>(n));
       at = 0;
-      nested[depth++] = later;
-      if (target[0] == '/') done[0] = 0;
+      if (kernelLimits) nested[depth++] = later;
+      done[w->target[0] == '/' ? 0 : doneLength] = 0;
       found->throughLink = true;
       continue;
     }
     bool more = later > 0 || *after == '/';
     if (more && !S_ISDIR(status.mode)) {
-      NameMissing(found, candidate, after);
+      NameMissing(found, done, after);
       return Lookup::kMissing;
     }
-    memcpy(done, candidate, strlen(candidate) + 1);
     if (!more) {
       Join(found->path, sizeof found->path, done, "");
       found->status = status;
       return Lookup::kFound;
     }
   }
+}
+
+// Looks path up inside the image; when the kernel would give up following its
+// links, whether they loop.
+Lookup LookUp(const char* imageRoot, const char* path, Found* found, Work* w) {
+  Lookup lookup = Walk(imageRoot, path, found, w, true);
+  if (lookup != Lookup::kTooManyLinks && lookup != Lookup::kTooDeep) return lookup;
+  return Walk(imageRoot, path, found, w, false) == Lookup::kLoop ? Lookup::kLoop : lookup;
 }
 
 // count bytes at offset, all of them or false. Reading at an offset keeps a table
@@ -411,6 +436,7 @@ struct Chain {
   bool launcherBinary;  // a zero byte in the launcher's first block: no shell runs it
   PreflightFailure* failure;
   PreflightWarnings* warnings;
+  Work* work;
 };
 
 void Say(Chain* c, const char* words) {
@@ -516,7 +542,7 @@ Verdict ElfProblem(Chain* c, Elf elf, uint32_t type, const char* machine, Prefli
       if (role == PreflightRole::kLoader) return Verdict::kRuns;
       if (elf == Elf::kLoaderTooLong) {
         return Refused(c, PreflightProblem::kLoaderTooLong,
-                       "names a program loader (PT_INTERP) too long to follow");
+                       "names a program loader (PT_INTERP) longer than the kernel's 4096 bytes");
       }
       return Refused(c, PreflightProblem::kDamagedLoaderEntry,
                      "has a damaged program loader entry (PT_INTERP)");
@@ -617,7 +643,7 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
   using P = PreflightProblem;
   next[0] = 0;
   Found found;
-  Lookup lookup = LookUp(c->imageRoot, path, &found);
+  Lookup lookup = LookUp(c->imageRoot, path, &found, c->work);
   SayShown(c, path);
   bool showReached = found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing);
   if (showReached) {
@@ -630,8 +656,13 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
       break;
     case Lookup::kMissing:
       return Refused(c, P::kMissing, kMissing);
+    case Lookup::kLoop:
+      return Refused(c, P::kLinkLoop, "leads through a loop of links");
+    case Lookup::kTooDeep:
+      return Refused(c, P::kLinksTooDeep,
+                     "leads through more than 5 links inside one another, the kernel's limit");
     case Lookup::kTooManyLinks:
-      return Refused(c, P::kTooManyLinks, "leads through too many links");
+      return Refused(c, P::kTooManyLinks, "leads through more than 40 links, the kernel's limit");
     case Lookup::kTooLong:
       return Refused(c, P::kTooLong, kTooLong);
     case Lookup::kUnreadable:
@@ -645,8 +676,8 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
     return Refused(c, P::kNoExecutePermission, "has no execute permission");
   }
 
-  char host[2 * kPathSize];
-  if (!Join(host, sizeof host, c->imageRoot, found.path)) {
+  char* host = c->work->host;
+  if (!Join(host, sizeof c->work->host, c->imageRoot, found.path)) {
     return Refused(c, P::kTooLong, kTooLong);
   }
   // Non-blocking, so that a file swapped for a FIFO since cannot hold the boot.
@@ -730,6 +761,7 @@ bool ImageCanStart(const char* imageRoot, int boxModel, const PreflightOptions& 
   PreflightFailure unused;
   if (failure == nullptr) failure = &unused;
   char note[kPreflightReasonSize];
+  Work work;
   Chain c = {imageRoot,
              options.everyFileExecutable,
              TextIn(reason, reasonSize),
@@ -738,17 +770,23 @@ bool ImageCanStart(const char* imageRoot, int boxModel, const PreflightOptions& 
              false,
              false,
              failure,
-             warnings};
+             warnings,
+             &work};
   if (warnings != nullptr) warnings->count = 0;
   Checking(&c, PreflightRole::kFolder, imageRoot, "", 0);
   failure->problem = PreflightProblem::kNone;
   SysFileStatus status;
   if (SysStat(imageRoot, &status) != 0) {
-    failure->error = errno;
-    bool missing = errno == ENOENT || errno == ENOTDIR;
-    failure->problem = missing ? PreflightProblem::kMissing : PreflightProblem::kUnreadable;
+    int error = errno;
+    failure->error = error;
+    bool missing = error == ENOENT || error == ENOTDIR;
+    failure->problem = missing          ? PreflightProblem::kMissing
+                       : error == ELOOP ? PreflightProblem::kTooManyLinks
+                                        : PreflightProblem::kUnreadable;
     PutShown(&c.reason, imageRoot);
-    Put(&c.reason, missing ? " is missing" : " cannot be read");
+    Put(&c.reason, missing          ? " is missing"
+                   : error == ELOOP ? " leads through more links than the kernel follows"
+                                    : " cannot be read");
     Finish(&c.reason);
     return false;
   }

@@ -7,7 +7,8 @@
 
 // Room for every reason ImageCanStart gives.
 inline constexpr size_t kPreflightReasonSize = 1024;
-// Room for a path inside the image.
+// Room for a path in PreflightFailure, where a longer one is cut; the check
+// itself follows paths as long as the kernel does (4095 bytes).
 inline constexpr size_t kPreflightPathSize = 1024;
 // Room for the name of a processor, such as "x86-64" or "ELF machine 243".
 inline constexpr size_t kPreflightMachineSize = 24;
@@ -25,8 +26,10 @@ enum class PreflightRole { kFolder, kLauncher, kInterpreter, kLoader, kShell };
 enum class PreflightProblem {
   kNone,
   kMissing,
-  kNotFolder,  // the image folder is something else
-  kTooManyLinks,
+  kNotFolder,     // the image folder is something else
+  kTooManyLinks,  // more than the kernel's 40 in all
+  kLinksTooDeep,  // more than the kernel's 5 inside one another
+  kLinkLoop,
   kTooLong,
   kUnreadable,
   kIsFolder,
@@ -42,7 +45,7 @@ enum class PreflightProblem {
   kWindowsLineEnds,
   kDamagedHeader,
   kDamagedLoaderEntry,
-  kLoaderTooLong,
+  kLoaderTooLong,  // a loader name longer than the kernel's 4096 bytes
   kWrongMachine,   // built for another processor, which PreflightFailure::machine names
   kElfNotProgram,  // an ELF file that is no program: an object file (.o), a core dump
 };

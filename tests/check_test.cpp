@@ -204,7 +204,7 @@ TEST_F(CheckTest, MediaLayouts) {
          WriteFile(root, "/disk/tarvo/with-loader/lib/ld.so.1", ElfProgram(), 0755);
        },
        {CannotStart("hdd", "dangling", 1, "/sbin/init -> /bin/busybox is missing inside the image"),
-        CannotStart("hdd", "loop", 2, "/sbin/init leads through too many links"),
+        CannotStart("hdd", "loop", 2, "/sbin/init leads through a loop of links"),
         CannotStart("hdd", "no-launcher", 3, kMissingInit),
         CannotStart(
             "hdd", "no-loader", 4,

@@ -75,6 +75,13 @@ TEST_F(Preflight, ImageLayouts) {
   // "d" repeated: each a link to its own folder, so that a path of them stays in /sbin.
   std::string throughFolders;
   for (int i = 0; i < 39; i++) throughFolders += "d/";
+  auto dots = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += "./";
+    return text;
+  };
+  std::string deep;
+  while (deep.size() < 3000) deep += "/folder-of-a-deep-tree";
   const std::string& elf = kStatic;
   std::string cutShort = elf.substr(0, 40);
   // e_phoff (32-bit big-endian at 28) far past the end.
@@ -144,7 +151,11 @@ TEST_F(Preflight, ImageLayouts) {
       {"a loop",
        1,
        {Link("/sbin/init", "init2"), Link("/sbin/init2", "/sbin/init")},
-       "/sbin/init leads through too many links"},
+       "/sbin/init leads through a loop of links"},
+      {"a folder that links into itself",
+       1,
+       {Link("/sbin", "/sbin/x")},
+       "/sbin/init leads through a loop of links"},
       {"five links in a row",
        1,
        {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "e"),
@@ -154,7 +165,7 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "e"),
         Link("/sbin/e", "f"), Link("/sbin/f", "/bin/busybox"), Exe("/bin/busybox", elf)},
-       "/sbin/init leads through too many links"},
+       "/sbin/init leads through more than 5 links inside one another, the kernel's limit"},
       {"40 links in all",
        1,
        {Link("/sbin/init", throughFolders + "real"), Link("/sbin/d", "."), Exe("/sbin/real", elf)},
@@ -163,7 +174,32 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Link("/sbin/init", throughFolders + "d/real"), Link("/sbin/d", "."),
         Exe("/sbin/real", elf)},
-       "/sbin/init leads through too many links"},
+       "/sbin/init leads through more than 40 links, the kernel's limit"},
+
+      // Paths, link texts and loader names as long as the kernel follows (PATH_MAX).
+      {"a link text of 4 095 bytes",
+       1,
+       {Link("/sbin/init", "/bin//" + dots(2041) + "busybox"), Exe("/bin/busybox", elf)},
+       ""},
+      {"a path of 3 000 bytes",
+       0,
+       {Link("/go", deep + "/busybox"), Exe(deep + "/busybox", elf)},
+       ""},
+      {"links of 4 000 bytes inside one another",
+       1,
+       {Link("/sbin/init", "/sbin/a/" + dots(1990) + "real"),
+        Link("/sbin/a", "/sbin/b/" + dots(1990) + "."),
+        Link("/sbin/b", "/sbin/c/" + dots(1990) + "."),
+        Link("/sbin/c", "/sbin/" + dots(1990) + "."), Exe("/sbin/real", elf)},
+       ""},
+      {"a loader name of 4 095 bytes and its zero byte",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib//" + dots(2041) + "ld.so.1")), Exe("/lib/ld.so.1", elf)},
+       ""},
+      {"a loader name longer than the kernel's 4 096 bytes",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib//" + dots(2042) + "ld.so.1")), Exe("/lib/ld.so.1", elf)},
+       "/sbin/init names a program loader (PT_INTERP) longer than the kernel's 4096 bytes"},
       {"a link text with control bytes and quotes",
        1,
        {Link("/sbin/init", "/bin/\x1b[2J\"x\"\\")},
@@ -574,7 +610,14 @@ TEST_F(Preflight, WhatStoppedTheImage) {
        "/lib/x"},
       {"a loop",
        {Link("/sbin/init", "init"), Folder("/bin")},
-       P::kTooManyLinks,
+       P::kLinkLoop,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
+      {"six links inside one another",
+       {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "d"),
+        Link("/sbin/d", "e"), Link("/sbin/e", "init2"), Exe("/sbin/init2", kStatic)},
+       P::kLinksTooDeep,
        R::kLauncher,
        "/sbin/init",
        ""},
@@ -674,6 +717,7 @@ TEST_F(Preflight, ProgramHeadersFarIntoALargeFile) {
 
 TEST_F(Preflight, TheImageFolderItself) {
   root_.Write("/hdd/tarvo/a-file", "not an image\n");
+  root_.Link("/hdd/tarvo/loop", "loop");
   ASSERT_TRUE(Start(root_.Options()));
   struct Case {
     const char* root;
@@ -683,6 +727,7 @@ TEST_F(Preflight, TheImageFolderItself) {
       {"/hdd/tarvo/gone", "/hdd/tarvo/gone is missing"},
       {"/hdd/tarvo/a-file", "/hdd/tarvo/a-file is not a folder"},
       {"/hdd/tarvo/a-file/x", "/hdd/tarvo/a-file/x is missing"},
+      {"/hdd/tarvo/loop", "/hdd/tarvo/loop leads through more links than the kernel follows"},
       // Bytes that would be read as terminal controls are shown escaped.
       {"/hdd/tarvo/\x1b[2J\xff", "/hdd/tarvo/\\x1b[2J\\xff is missing"},
   };
