@@ -7,20 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/path_lookup.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The kernel's PATH_MAX: the longest path, link text and loader name it
-// follows, with the terminating zero.
-constexpr size_t kPathSize = 4096;
-// What the receiver's kernels (2.4, and 2.6.12 on the DM7020) allow in one
-// lookup: 40 links in all, and a link reached while following another at most
-// five deep.
-constexpr int kMostLinks = 40;
-constexpr int kMostNestedLinks = 5;
-// Far more than any chain of links an image holds: links that go on so long loop.
-constexpr int kLoopLinks = 1000;
+// The longest path and loader name the kernel follows, with the terminating zero.
+constexpr size_t kPathSize = kKernelPathSize;
 // The kernel decides how to run a file from its first 128 bytes and reads a
 // "#!" line no further than byte 127.
 constexpr size_t kHeadSize = 128;
@@ -110,143 +103,9 @@ bool Join(char* out, size_t size, const char* a, const char* b, const char* c = 
   return true;
 }
 
-enum class Lookup { kFound, kMissing, kTooManyLinks, kTooDeep, kLoop, kTooLong, kUnreadable };
-
-struct Found {
-  char path[kPathSize];  // inside the image: the file reached, or the path looked for
-  bool throughLink;
-  SysFileStatus status;
-  int error;  // errno when the lookup failed
-};
-
-// The lookup's buffers, kept apart from the call chain: about 40 KiB.
-struct Work {
-  // Still to walk: the path and the texts of the links being followed, as many
-  // as the kernel follows inside one another, each as long as it follows.
-  char rest[(kMostNestedLinks + 1) * kPathSize];
-  char done[kPathSize];        // walked so far, without links; "" is the image's root
-  char target[kPathSize + 1];  // a link's text; the byte more tells one the kernel won't follow
-  char host[2 * kPathSize];    // the image's folder and a path inside it
-};
-
-size_t ComponentsFrom(const char* rest) {
-  size_t n = 0;
-  for (const char* p = rest; *p != 0; p++) {
-    if (*p != '/' && (p == rest || p[-1] == '/')) n++;
-  }
-  return n;
-}
-
-// The path looked for when a component was not there: what was resolved, that
-// component and what was still to come.
-void NameMissing(Found* found, const char* candidate, const char* after) {
-  while (*after == '/') after++;
-  if (*after == 0 || !Join(found->path, sizeof found->path, candidate, "/", after)) {
-    Join(found->path, sizeof found->path, candidate, "");
-  }
-}
-
-// Walks path inside the image as the kernel does after chroot: every component
-// inside the image, an absolute link text from the image's root, ".." never
-// above it. With kernelLimits, as many links as the kernel follows; without,
-// so many that only a loop gets that far.
-Lookup Walk(const char* imageRoot, const char* path, Found* found, Work* w, bool kernelLimits) {
-  char* rest = w->rest;
-  char* done = w->done;
-  done[0] = 0;
-  found->throughLink = false;
-  found->error = 0;
-  if (!Join(rest, sizeof w->rest, path, "")) return Lookup::kTooLong;
-  // For each link being followed: how many components come after its text.
-  size_t nested[kMostNestedLinks];
-  int depth = 0;
-  int links = 0;
-  size_t at = 0;
-  for (;;) {
-    while (rest[at] == '/') at++;
-    if (rest[at] == 0) {
-      // Ended on a folder: the root, or after "." or "..".
-      Join(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
-      if (!Join(w->host, sizeof w->host, imageRoot, done)) return Lookup::kTooLong;
-      if (SysStat(w->host, &found->status) == 0) return Lookup::kFound;
-      found->error = errno;
-      return Lookup::kUnreadable;
-    }
-    size_t end = at;
-    while (rest[end] != 0 && rest[end] != '/') end++;
-    size_t length = end - at;
-    const char* after = rest + end;
-    size_t later = ComponentsFrom(after);
-    while (depth > 0 && nested[depth - 1] > later) depth--;
-    const char* component = rest + at;
-    at = end;
-
-    if (length == 1 && component[0] == '.') continue;
-    if (length == 2 && component[0] == '.' && component[1] == '.') {
-      char* slash = strrchr(done, '/');
-      if (slash != nullptr) *slash = 0;
-      continue;
-    }
-    size_t doneLength = strlen(done);
-    if (doneLength + 1 + length >= kPathSize) return Lookup::kTooLong;
-    done[doneLength] = '/';
-    memcpy(done + doneLength + 1, component, length);
-    done[doneLength + 1 + length] = 0;
-    if (!Join(w->host, sizeof w->host, imageRoot, done)) return Lookup::kTooLong;
-    SysFileStatus status;
-    if (SysLstat(w->host, &status) != 0) {
-      int error = errno;
-      found->error = error;
-      if (error == ENAMETOOLONG) return Lookup::kTooLong;
-      NameMissing(found, done, after);
-      return error == ENOENT || error == ENOTDIR ? Lookup::kMissing : Lookup::kUnreadable;
-    }
-    if (S_ISLNK(status.mode)) {
-      links++;
-      if (!kernelLimits && links > kLoopLinks) return Lookup::kLoop;
-      if (kernelLimits && links > kMostLinks) return Lookup::kTooManyLinks;
-      if (kernelLimits && depth >= kMostNestedLinks) return Lookup::kTooDeep;
-      ssize_t n = SysReadlink(w->host, w->target, sizeof w->target);
-      if (n < 0) {
-        found->error = errno;
-        NameMissing(found, done, after);
-        return Lookup::kUnreadable;
-      }
-      if (static_cast<size_t>(n) >= kPathSize) return Lookup::kTooLong;
-      if (n == 0) {
-        NameMissing(found, done, after);
-        return Lookup::kMissing;
-      }
-      // The link's text takes its place in what is still to walk.
-      size_t afterLength = strlen(after);
-      if (static_cast<size_t>(n) + afterLength >= sizeof w->rest) return Lookup::kTooLong;
-      memmove(rest + n, after, afterLength + 1);
-      memcpy(rest, w->target, static_cast<size_t>(n));
-      at = 0;
-      if (kernelLimits) nested[depth++] = later;
-      done[w->target[0] == '/' ? 0 : doneLength] = 0;
-      found->throughLink = true;
-      continue;
-    }
-    bool more = later > 0 || *after == '/';
-    if (more && !S_ISDIR(status.mode)) {
-      NameMissing(found, done, after);
-      return Lookup::kMissing;
-    }
-    if (!more) {
-      Join(found->path, sizeof found->path, done, "");
-      found->status = status;
-      return Lookup::kFound;
-    }
-  }
-}
-
-// Looks path up inside the image; when the kernel would give up following its
-// links, whether they loop.
-Lookup LookUp(const char* imageRoot, const char* path, Found* found, Work* w) {
-  Lookup lookup = Walk(imageRoot, path, found, w, true);
-  if (lookup != Lookup::kTooManyLinks && lookup != Lookup::kTooDeep) return lookup;
-  return Walk(imageRoot, path, found, w, false) == Lookup::kLoop ? Lookup::kLoop : lookup;
+// Inside the image, as after chroot: every path under the image's folder.
+bool InsideImage(const void* imageRoot, const char* path, char* out, size_t size) {
+  return Join(out, size, static_cast<const char*>(imageRoot), path);
 }
 
 // count bytes at offset, all of them or false. Reading at an offset keeps a table
@@ -436,7 +295,7 @@ struct Chain {
   bool launcherBinary;  // a zero byte in the launcher's first block: no shell runs it
   PreflightFailure* failure;
   PreflightWarnings* warnings;
-  Work* work;
+  PathLookupWork* work;
 };
 
 void Say(Chain* c, const char* words) {
@@ -642,30 +501,32 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
                   PreflightRole* nextRole) {
   using P = PreflightProblem;
   next[0] = 0;
-  Found found;
-  Lookup lookup = LookUp(c->imageRoot, path, &found, c->work);
+  PathFound found;
+  PathLookup lookup = LookUpPath(path, {InsideImage, c->imageRoot}, &found, c->work);
   SayShown(c, path);
-  bool showReached = found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing);
+  bool showReached =
+      found.throughLink && (lookup == PathLookup::kFound || lookup == PathLookup::kMissing);
   if (showReached) {
     Say(c, " -> ");
     SayShown(c, found.path);
   }
   Checking(c, role, path, showReached ? found.path : "", found.error);
   switch (lookup) {
-    case Lookup::kFound:
+    case PathLookup::kFound:
       break;
-    case Lookup::kMissing:
+    case PathLookup::kMissing:
       return Refused(c, P::kMissing, kMissing);
-    case Lookup::kLoop:
+    case PathLookup::kLoop:
       return Refused(c, P::kLinkLoop, "leads through a loop of links");
-    case Lookup::kTooDeep:
+    case PathLookup::kTooDeep:
       return Refused(c, P::kLinksTooDeep,
                      "leads through more than 5 links inside one another, the kernel's limit");
-    case Lookup::kTooManyLinks:
+    case PathLookup::kTooManyLinks:
       return Refused(c, P::kTooManyLinks, "leads through more than 40 links, the kernel's limit");
-    case Lookup::kTooLong:
+    case PathLookup::kTooLong:
       return Refused(c, P::kTooLong, kTooLong);
-    case Lookup::kUnreadable:
+    case PathLookup::kUnreadable:
+    case PathLookup::kOutside:  // never: every path lies inside the image
       return Refused(c, P::kUnreadable, kUnreadable);
   }
   uint32_t type = found.status.mode & S_IFMT;
@@ -676,8 +537,8 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
     return Refused(c, P::kNoExecutePermission, "has no execute permission");
   }
 
-  char* host = c->work->host;
-  if (!Join(host, sizeof c->work->host, c->imageRoot, found.path)) {
+  char* host = c->work->local;
+  if (!Join(host, sizeof c->work->local, c->imageRoot, found.path)) {
     return Refused(c, P::kTooLong, kTooLong);
   }
   // Non-blocking, so that a file swapped for a FIFO since cannot hold the boot.
@@ -761,7 +622,7 @@ bool ImageCanStart(const char* imageRoot, int boxModel, const PreflightOptions& 
   PreflightFailure unused;
   if (failure == nullptr) failure = &unused;
   char note[kPreflightReasonSize];
-  Work work;
+  PathLookupWork work;
   Chain c = {imageRoot,
              options.everyFileExecutable,
              TextIn(reason, reasonSize),
