@@ -7,7 +7,7 @@
 struct CheckedMedium {
   const char* medium;        // "cf", "usb", "hdd" or "nfs"
   bool found;                // the tarvo folder is there
-  const char* const* names;  // its entries in byte order, without those beginning with "."
+  const char* const* names;  // its entries in byte order, hidden ones among them
   int count;
 };
 
@@ -20,9 +20,12 @@ using CheckPreview = bool (*)(int boxModel, const CheckedMedium* media, int medi
 struct CheckBuild {
   const char* version;
   CheckPreview preview;  // null in a build that draws no preview
+  // A PC has no receiver's mount points: the media must be named.
+  bool needsMedia = false;
 };
 
 // The program's entry. Returns 0 when every entry is listed and can start, 1 when
-// at least one has a problem, 2 on bad usage or when the media or the preview
-// cannot be read or written.
+// at least one has a problem, 2 on bad usage, when a named medium has no tarvo
+// folder, when a medium cannot be read (the others are reported all the same)
+// or when the preview cannot be written.
 int TarvoCheckMain(int argc, char** argv, const CheckBuild& build);
