@@ -1,9 +1,9 @@
 #include "app/boot_model.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/text_line.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 int BoxModel = 0;
@@ -28,11 +28,14 @@ bool ReadModelLine(const char* path, char (&line)[kModelLineSize]) {
 
 int ModelOfLine(const char* line) { return strstr(line, "DM7020") != nullptr ? 1 : 0; }
 
+const char* ConfigPathOf(int boxModel) {
+  return boxModel == 1 ? "/usr/bin/tarvo.cfg" : "/var/tuxbox/plugins/tarvo.cfg";
+}
+
 void DetectModel(char (&configPath)[kConfigPathSize]) {
   configPath[0] = 0;
   SysShell("cat /proc/bus/dreambox > /tmp/db.tmp");
   if (!ReadModelLine("/tmp/db.tmp", modelLine)) return;
   BoxModel = ModelOfLine(modelLine);
-  snprintf(configPath, sizeof configPath, "%s",
-           BoxModel == 1 ? "/usr/bin/tarvo.cfg" : "/var/tuxbox/plugins/tarvo.cfg");
+  FormatText(configPath, sizeof configPath, "%s", ConfigPathOf(BoxModel));
 }

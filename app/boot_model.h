@@ -18,6 +18,9 @@ void BootModelReset();
 bool ReadModelLine(const char* path, char (&line)[kModelLineSize]);
 // The model a model line names: 1 when it holds "DM7020" anywhere, else 0.
 int ModelOfLine(const char* line);
+// The configuration file of a model: /usr/bin/tarvo.cfg on the DM7020, else
+// /var/tuxbox/plugins/tarvo.cfg.
+const char* ConfigPathOf(int boxModel);
 
 // Runs the model file copy and reads it. Fills modelLine and BoxModel and
 // writes the configuration path (empty when the copy cannot be opened).

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "app/boot_model.h"
 #include "input/keys.h"
 #include "input/wait_key.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,7 +29,7 @@ constexpr int kShowTicks = 750;
 
 // Without O_NONBLOCK a FIFO's open would wait for a writer that never comes.
 int OpenPicture(const char* imageRoot, const char* file, char* path, size_t pathSize) {
-  size_t n = static_cast<size_t>(snprintf(path, pathSize, "%s%s", imageRoot, file));
+  size_t n = static_cast<size_t>(FormatText(path, pathSize, "%s%s", imageRoot, file));
   // A path cut to fit would name another file.
   if (n >= pathSize) return -1;
   return SysOpen(path, O_RDONLY | O_NONBLOCK);
@@ -104,8 +104,8 @@ int ShowBootPicture(const char* imageRoot) {
   BootPicture found = OpenBootPicture(imageRoot, BoxModel, path, sizeof path, &file, &size);
   if (found == BootPicture::kTooLarge) {
     char line[kPathSize + 96];
-    snprintf(line, sizeof line, "Boot picture %s is %lld bytes, more than 4 MiB: not shown\n", path,
-             static_cast<long long>(size));
+    FormatText(line, sizeof line, "Boot picture %s is %lld bytes, more than 4 MiB: not shown\n",
+               path, static_cast<long long>(size));
     SysPrintErr(line);
   }
   if (found != BootPicture::kFound) return -1;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +16,7 @@
 #include "app/path_lookup.h"
 #include "app/preflight.h"
 #include "fb/text.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -345,7 +345,7 @@ bool Hidden(const char* name) { return name[0] == '.'; }
 
 void BadUsage(const char* what) {
   char line[kShownSize + 128];
-  snprintf(line, sizeof line, "tarvo-check: %s\n", what);
+  FormatText(line, sizeof line, "tarvo-check: %s\n", what);
   SysPrintErr(line);
   SysPrintErr(kUsage);
   SysPrintErr("Try 'tarvo-check --help' for more information.\n");
@@ -356,7 +356,7 @@ void BadArgument(const char* format, const char* argument) {
   char shown[kShownSize];
   ShowText(argument, shown, sizeof shown);
   char what[kShownSize + 96];
-  snprintf(what, sizeof what, format, shown);
+  FormatText(what, sizeof what, format, shown);
   BadUsage(what);
 }
 
@@ -435,7 +435,7 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
       return Parse::kDone;
     } else if (strcmp(arg, "--version") == 0) {
       char line[64];
-      snprintf(line, sizeof line, "tarvo-check %s\n", build.version);
+      FormatText(line, sizeof line, "tarvo-check %s\n", build.version);
       SysPrintOut(line);
       return Parse::kDone;
     } else if (strcmp(arg, "--json") == 0) {
@@ -536,7 +536,7 @@ void CheckPicture(const Request& r, const char* root, int model, Row* row) {
   if (!r.root) {
     const char* const* files = BootPictureFiles(model);
     for (int i = 0; files[i] != nullptr; i++) {
-      snprintf(path, sizeof path, "%s%s", root, files[i]);
+      FormatText(path, sizeof path, "%s%s", root, files[i]);
       SysFileStatus status;
       int fd = SysStat(path, &status) == 0 ? SysOpen(path, O_RDONLY | O_NONBLOCK) : -1;
       int error = errno;
@@ -545,8 +545,8 @@ void CheckPicture(const Request& r, const char* root, int model, Row* row) {
         break;
       }
       if (NotThisUsersToRead(r, error)) {
-        snprintf(row->pictureNote, sizeof row->pictureNote, "picture %s cannot be read%s", files[i],
-                 kAsThisUser);
+        FormatText(row->pictureNote, sizeof row->pictureNote, "picture %s cannot be read%s",
+                   files[i], kAsThisUser);
         row->warnings[row->warningCount++] = row->pictureNote;
         return;
       }
@@ -573,7 +573,7 @@ void CheckPicture(const Request& r, const char* root, int model, Row* row) {
     if (n < 0) {
       odd = "cannot be read: no picture plays";
     } else {
-      snprintf(row->picture, sizeof row->picture, "%s", inside);
+      FormatText(row->picture, sizeof row->picture, "%s", inside);
       if (size == 0) {
         odd = "is empty";
       } else if (got < sizeof head || memcmp(head, kSequenceHeader, sizeof head) != 0) {
@@ -582,7 +582,7 @@ void CheckPicture(const Request& r, const char* root, int model, Row* row) {
     }
   }
   if (odd == nullptr) return;
-  snprintf(row->pictureNote, sizeof row->pictureNote, "picture %s %s", inside, odd);
+  FormatText(row->pictureNote, sizeof row->pictureNote, "picture %s %s", inside, odd);
   row->warnings[row->warningCount++] = row->pictureNote;
 }
 
@@ -597,19 +597,19 @@ void OneFolderTooDeep(const char* root, int model, char* hint, size_t size) {
   const char* name = nullptr;
   while (SysReadDir(dir, &name) == 1) {
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-    if (++folders == 1) snprintf(inner, sizeof inner, "%s", name);
+    if (++folders == 1) FormatText(inner, sizeof inner, "%s", name);
   }
   SysCloseDir(dir);
   if (folders != 1) return;
   const char* launcher = model == 1 ? "/sbin/init" : "/go";
   char path[kLocalSize + kLineSize + 16];
-  snprintf(path, sizeof path, "%s/%s%s", root, inner, launcher);
+  FormatText(path, sizeof path, "%s/%s%s", root, inner, launcher);
   SysFileStatus status;
   if (SysLstat(path, &status) != 0) return;
   char shown[kShownSize];
   ShowText(inner, shown, sizeof shown);
-  snprintf(hint, size, "; the image seems to be one folder too deep: %s%s is there", shown,
-           launcher);
+  FormatText(hint, size, "; the image seems to be one folder too deep: %s%s is there", shown,
+             launcher);
 }
 
 // Whether the image folder of a line is there as the receiver will find it,
@@ -617,17 +617,18 @@ void OneFolderTooDeep(const char* root, int model, char* hint, size_t size) {
 // row->startNote says why.
 bool FindImageFolder(Request* r, const Medium& medium, Row* row, char* local, size_t size) {
   char receiverPath[kReceiverPathSize];
-  snprintf(receiverPath, sizeof receiverPath, "%s/tarvo/%s", kMountPoints[row->medium], row->line);
+  FormatText(receiverPath, sizeof receiverPath, "%s/tarvo/%s", kMountPoints[row->medium],
+             row->line);
   char entry[kLocalSize + kLineSize];
   char shownEntry[kShownSize * 2];
-  snprintf(entry, sizeof entry, "%s/%s", medium.tarvo, row->line);
+  FormatText(entry, sizeof entry, "%s/%s", medium.tarvo, row->line);
   ShowText(entry, shownEntry, sizeof shownEntry);
   PathFound found;
   PathLookup lookup = LookUpPath(receiverPath, {OnTheMedia, r}, &found, &r->work);
   char target[kShownSize];
   ShowText(found.path, target, sizeof target);
   char led[kShownSize + 8] = "";
-  if (found.throughLink) snprintf(led, sizeof led, " -> %s", target);
+  if (found.throughLink) FormatText(led, sizeof led, " -> %s", target);
   const char* why = nullptr;
   row->verdict = Verdict::kCannotStart;
   switch (lookup) {
@@ -642,9 +643,9 @@ bool FindImageFolder(Request* r, const Medium& medium, Row* row, char* local, si
       int m = MediumAt(found.path);
       if (m >= 0) {
         row->verdict = Verdict::kNotJudged;
-        snprintf(row->startNote, sizeof row->startNote,
-                 "not judged: %s%s lies on %s, which is not given here: add %s=DIR", shownEntry,
-                 led, kMediumWords[m], kMediumNames[m]);
+        FormatText(row->startNote, sizeof row->startNote,
+                   "not judged: %s%s lies on %s, which is not given here: add %s=DIR", shownEntry,
+                   led, kMediumWords[m], kMediumNames[m]);
         return false;
       }
       why =
@@ -671,14 +672,14 @@ bool FindImageFolder(Request* r, const Medium& medium, Row* row, char* local, si
     case PathLookup::kUnreadable:
       if (NotThisUsersToRead(*r, found.error)) {
         row->verdict = Verdict::kNotJudged;
-        snprintf(row->startNote, sizeof row->startNote, "%s cannot be read%s", shownEntry,
-                 kAsThisUser);
+        FormatText(row->startNote, sizeof row->startNote, "%s cannot be read%s", shownEntry,
+                   kAsThisUser);
         return false;
       }
       why = " cannot be read";
       break;
   }
-  snprintf(row->startNote, sizeof row->startNote, "cannot start: %s%s%s", shownEntry, led, why);
+  FormatText(row->startNote, sizeof row->startNote, "cannot start: %s%s%s", shownEntry, led, why);
   return false;
 }
 
@@ -703,7 +704,7 @@ void JudgeImage(Request* r, const Medium& medium, int model, Row* row) {
   } else if (failure.problem == PreflightProblem::kUnreadable &&
              NotThisUsersToRead(*r, failure.error)) {
     row->verdict = Verdict::kNotJudged;
-    snprintf(row->startNote, sizeof row->startNote, "%s%s", reason, kAsThisUser);
+    FormatText(row->startNote, sizeof row->startNote, "%s%s", reason, kAsThisUser);
   } else {
     row->verdict = Verdict::kCannotStart;
     char hint[kShownSize + 96] = "";
@@ -714,7 +715,7 @@ void JudgeImage(Request* r, const Medium& medium, int model, Row* row) {
       row->otherModels =
           ImageCanStart(root, 1 - model, options, other, sizeof other, nullptr, nullptr);
     }
-    snprintf(row->startNote, sizeof row->startNote, "cannot start: %s%s", reason, hint);
+    FormatText(row->startNote, sizeof row->startNote, "cannot start: %s%s", reason, hint);
   }
   if (row->verdict != Verdict::kStarts) row->problems[row->problemCount++] = row->startNote;
   // Of an image this user cannot read, its picture cannot be known either.
@@ -739,8 +740,8 @@ void CheckRow(Request* r, const Medium& medium, int model, Row* row) {
     if (strchr(row->name, '\n') != nullptr) {
       char shown[kShownSize];
       ShowText(row->name, shown, sizeof shown);
-      snprintf(row->split, sizeof row->split,
-               "a line of the name \"%s\", which ls splits at its line feeds", shown);
+      FormatText(row->split, sizeof row->split,
+                 "a line of the name \"%s\", which ls splits at its line feeds", shown);
       row->warnings[row->warningCount++] = row->split;
     }
     if (listing == ListingLine::kListed && !FBCanDrawText(row->line)) {
@@ -757,7 +758,7 @@ void PutJsonRow(Output* out, const Row& row, bool first) {
   Put(out, ", ");
   PutJsonBytes(out, "name", row.line);
   char index[16] = "null";
-  if (row.index >= 0) snprintf(index, sizeof index, "%d", static_cast<int>(row.index));
+  if (row.index >= 0) FormatText(index, sizeof index, "%d", static_cast<int>(row.index));
   Put(out, row.index >= 0 ? ", \"listed\": true, \"index\": " : ", \"listed\": false, \"index\": ");
   Put(out, index);
   Put(out, ", \"startable\": ");
@@ -777,9 +778,9 @@ void PutTextRow(Output* out, const Row& row, int nameWidth) {
   char cell[kShownSize];
   PutCell(out, kMediumNames[row.medium], 6);
   if (row.index >= 0) {
-    snprintf(cell, sizeof cell, "%d", static_cast<int>(row.index));
+    FormatText(cell, sizeof cell, "%d", static_cast<int>(row.index));
   } else {
-    snprintf(cell, sizeof cell, "-");
+    FormatText(cell, sizeof cell, "-");
   }
   PutCell(out, cell, 4);
   ShowText(row.line, cell, sizeof cell);
@@ -821,7 +822,7 @@ bool NextEntryLine(EntryLines* e) {
   if (!e->hidden) return NextLine(&e->lines);
   if (e->done) return false;
   e->done = true;
-  snprintf(e->lines.line, sizeof e->lines.line, "%s", e->lines.name);
+  FormatText(e->lines.line, sizeof e->lines.line, "%s", e->lines.name);
   return true;
 }
 
@@ -923,12 +924,12 @@ struct Tally {
 // The line that suggests the other model, when images look made for it.
 bool OtherModelHint(const Request& r, int model, const Tally& t, char* hint, size_t size) {
   if (r.modelFrom == ModelFrom::kOption || t.otherModels == 0) return false;
-  snprintf(hint, size,
-           model == 1 ? "%d image%s /go and no /sbin/init, as images for other models do: "
-                        "for another model than the DM7020, run again with --model other"
-                      : "%d image%s /sbin/init and no /go, as DM7020 images do: for a DM7020, "
-                        "run again with --model dm7020",
-           t.otherModels, t.otherModels == 1 ? " has" : "s have");
+  FormatText(hint, size,
+             model == 1 ? "%d image%s /go and no /sbin/init, as images for other models do: "
+                          "for another model than the DM7020, run again with --model other"
+                        : "%d image%s /sbin/init and no /go, as DM7020 images do: for a DM7020, "
+                          "run again with --model dm7020",
+             t.otherModels, t.otherModels == 1 ? " has" : "s have");
   return true;
 }
 
@@ -938,8 +939,8 @@ int Report(Request* r, int model) {
   out.used = 0;
   if (r->json) {
     char head[160];
-    snprintf(head, sizeof head, "{\"version\": %d, \"model\": \"%s\", \"modelFrom\": \"%s\"",
-             kJsonVersion, model == 1 ? "dm7020" : "other", ModelFromJson(r->modelFrom));
+    FormatText(head, sizeof head, "{\"version\": %d, \"model\": \"%s\", \"modelFrom\": \"%s\"",
+               kJsonVersion, model == 1 ? "dm7020" : "other", ModelFromJson(r->modelFrom));
     Put(&out, head);
     PutJsonMedia(&out, *r);
     Put(&out, ", \"entries\": [");
@@ -994,17 +995,17 @@ int Report(Request* r, int model) {
     Put(&out, t.entries > 0 ? "\n], \"notes\": " : "], \"notes\": ");
     const char* notes = hint;
     PutJsonList(&out, &notes, hinted ? 1 : 0);
-    snprintf(line, sizeof line,
-             ", \"summary\": {\"entries\": %d, \"listed\": %d, \"withProblems\": %d, "
-             "\"withWarnings\": %d, \"notJudged\": %d}}\n",
-             t.entries, t.listed, t.problems, t.warnings, t.notJudged);
+    FormatText(line, sizeof line,
+               ", \"summary\": {\"entries\": %d, \"listed\": %d, \"withProblems\": %d, "
+               "\"withWarnings\": %d, \"notJudged\": %d}}\n",
+               t.entries, t.listed, t.problems, t.warnings, t.notJudged);
     Put(&out, line);
   } else {
-    snprintf(line, sizeof line, "%d entries, %d listed, %d with problems, %d with warnings",
-             t.entries, t.listed, t.problems, t.warnings);
+    FormatText(line, sizeof line, "%d entries, %d listed, %d with problems, %d with warnings",
+               t.entries, t.listed, t.problems, t.warnings);
     Put(&out, line);
     if (t.notJudged > 0) {
-      snprintf(line, sizeof line, ", %d not judged here", t.notJudged);
+      FormatText(line, sizeof line, ", %d not judged here", t.notJudged);
       Put(&out, line);
     }
     Put(&out, "\n");
@@ -1020,9 +1021,10 @@ int Report(Request* r, int model) {
 
 void CannotRead(const Request& r, int error, Medium* medium) {
   if (NotThisUsersToRead(r, error)) {
-    snprintf(medium->problem, sizeof medium->problem, "tarvo cannot be read%s", kAsThisUser);
+    FormatText(medium->problem, sizeof medium->problem, "tarvo cannot be read%s", kAsThisUser);
   } else {
-    snprintf(medium->problem, sizeof medium->problem, "tarvo cannot be read: %s", strerror(error));
+    FormatText(medium->problem, sizeof medium->problem, "tarvo cannot be read: %s",
+               strerror(error));
   }
 }
 
@@ -1032,16 +1034,16 @@ void CannotRead(const Request& r, int error, Medium* medium) {
 bool ReadMedium(Request* r, int m) {
   Medium& medium = r->media[m];
   char receiverPath[32];
-  snprintf(receiverPath, sizeof receiverPath, "%s/tarvo", kMountPoints[m]);
+  FormatText(receiverPath, sizeof receiverPath, "%s/tarvo", kMountPoints[m]);
   char shownDir[kShownSize * 2];
   ShowText(medium.dir, shownDir, sizeof shownDir);
-  snprintf(medium.tarvo, sizeof medium.tarvo, "%s/tarvo", medium.dir);
+  FormatText(medium.tarvo, sizeof medium.tarvo, "%s/tarvo", medium.dir);
   PathFound found;
   PathLookup lookup = LookUpPath(receiverPath, {OnTheMedia, r}, &found, &r->work);
   char target[kShownSize];
   ShowText(found.path, target, sizeof target);
   char led[kShownSize + 8] = "";
-  if (found.throughLink) snprintf(led, sizeof led, " -> %s", target);
+  if (found.throughLink) FormatText(led, sizeof led, " -> %s", target);
   const char* why = nullptr;
   switch (lookup) {
     case PathLookup::kFound:
@@ -1057,19 +1059,19 @@ bool ReadMedium(Request* r, int m) {
         if (!medium.named) return true;
         const char* last = strrchr(medium.dir, '/');
         last = last != nullptr ? last + 1 : medium.dir;
-        snprintf(medium.problem, sizeof medium.problem,
-                 strcmp(last, "tarvo") == 0
-                     ? "no folder tarvo in it: give the folder that holds tarvo, not tarvo itself"
-                     : "no folder tarvo in it, so the receiver finds no image there");
+        FormatText(medium.problem, sizeof medium.problem,
+                   strcmp(last, "tarvo") == 0
+                       ? "no folder tarvo in it: give the folder that holds tarvo, not tarvo itself"
+                       : "no folder tarvo in it, so the receiver finds no image there");
         return false;
       }
       break;
     case PathLookup::kOutside: {
       int other = MediumAt(found.path);
       if (other >= 0) {
-        snprintf(medium.problem, sizeof medium.problem,
-                 "tarvo%s lies on %s, which is not given here: add %s=DIR", led,
-                 kMediumWords[other], kMediumNames[other]);
+        FormatText(medium.problem, sizeof medium.problem,
+                   "tarvo%s lies on %s, which is not given here: add %s=DIR", led,
+                   kMediumWords[other], kMediumNames[other]);
         return false;
       }
       why =
@@ -1095,7 +1097,7 @@ bool ReadMedium(Request* r, int m) {
       return false;
   }
   if (why != nullptr) {
-    snprintf(medium.problem, sizeof medium.problem, "tarvo%s%s", led, why);
+    FormatText(medium.problem, sizeof medium.problem, "tarvo%s%s", led, why);
     return false;
   }
   SysFsStatus fs;
@@ -1106,8 +1108,8 @@ bool ReadMedium(Request* r, int m) {
     return false;
   }
   if (read == Folder::kNoMemory) {
-    snprintf(medium.problem, sizeof medium.problem,
-             "not enough memory for the names in its tarvo folder");
+    FormatText(medium.problem, sizeof medium.problem,
+               "not enough memory for the names in its tarvo folder");
     return false;
   }
   medium.read = true;
@@ -1125,7 +1127,8 @@ bool ReadMedia(Request* r) {
     char shown[kShownSize * 2];
     ShowText(medium.dir, shown, sizeof shown);
     char line[kNoteSize + sizeof shown + 32];
-    snprintf(line, sizeof line, "tarvo-check: %s=%s: %s\n", kMediumNames[m], shown, medium.problem);
+    FormatText(line, sizeof line, "tarvo-check: %s=%s: %s\n", kMediumNames[m], shown,
+               medium.problem);
     SysPrintErr(line);
   }
   return all;

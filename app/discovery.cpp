@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "app/boot_entries.h"
@@ -15,6 +14,7 @@
 #include "fb/text.h"
 #include "input/keys.h"
 #include "input/wait_key.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 #include "resources/palette.h"
 
@@ -55,7 +55,7 @@ void NameFlashEntry() {
   }
   const char* model = strlen(modelLine) >= kModelPrefixLength ? modelLine + kModelPrefixLength : "";
   char label[kModelLineSize + sizeof version + 16];
-  snprintf(label, sizeof label, "%s FlashImage %s", model, version);
+  FormatText(label, sizeof label, "%s FlashImage %s", model, version);
   CopyField(bootEntries.entries[0], label);
   if (file != nullptr) SysFclose(file);
 }
@@ -80,16 +80,6 @@ bool CompactFlashIsDisk() {
   return isDisk;
 }
 
-// A value that begins with "-" would reach mount or ifconfig as an option. The export
-// follows "server:/" and never can.
-bool UsableNetworkValue(const char* value) { return value[0] != '-'; }
-
-bool NfsWanted() {
-  const BootSettings& s = bootSettings;
-  return strcmp(s.nfsExport, "no") != 0 && UsableNetworkValue(s.nfsServer) &&
-         UsableNetworkValue(s.boxAddress);
-}
-
 void SearchNfs() {
   const BootSettings& s = bootSettings;
   FBDrawText(kMessageX, kMessageY, kMessageHeight, "Mounting NFS...", kPaletteLightGrey,
@@ -102,11 +92,11 @@ void SearchNfs() {
   ShellQuote(s.nfsServer, server, sizeof server);
   ShellQuote(s.nfsExport, exported, sizeof exported);
   char command[sizeof address + sizeof server + sizeof exported + 96];
-  snprintf(command, sizeof command, "/sbin/ifconfig eth0 %s up", address);
+  FormatText(command, sizeof command, "/sbin/ifconfig eth0 %s up", address);
   SysShell(command);
   SysShell("mkdir /mnt/nfs");
-  snprintf(command, sizeof command,
-           "mount -t nfs %s:/%s /mnt/nfs -o rw,nolock,rsize=8192,wsize=8192 &", server, exported);
+  FormatText(command, sizeof command,
+             "mount -t nfs %s:/%s /mnt/nfs -o rw,nolock,rsize=8192,wsize=8192 &", server, exported);
   SysShell(command);
 
   // The mount runs in the background, so an unreachable server never blocks the boot.
@@ -128,7 +118,7 @@ void SearchNfs() {
 
 }  // namespace
 
-ListingLine ListLine(const char* line) {
+ListingLine JudgeListingName(const char* line) {
   size_t length = strnlen(line, kBootEntryNameLength + 1);
   if (length == 0) return ListingLine::kEmpty;
   // A name cut to fit or at a control byte would name another folder.
@@ -139,6 +129,13 @@ ListingLine ListLine(const char* line) {
   // ls writes a line feed in a name as it is, so these lines can come from a folder
   // name; they name the tarvo folder itself and the medium's root.
   if (strcmp(line, ".") == 0 || strcmp(line, "..") == 0) return ListingLine::kNotAName;
+  return ListingLine::kListed;
+}
+
+ListingLine ListLine(const char* line) {
+  ListingLine judged = JudgeListingName(line);
+  if (judged != ListingLine::kListed) return judged;
+  size_t length = strlen(line);
   BootEntryTable& t = bootEntries;
   if (t.lastIndex >= kBootEntryLastSlot) return ListingLine::kNoSlotLeft;
   t.lastIndex++;
@@ -170,10 +167,10 @@ bool Discover() {
   NameFlashEntry();
 
   char command[160];
-  snprintf(command, sizeof command,
-           "mount /dev/ide/host%d/bus0/target0/lun0/disc /mnt/cf || "
-           "mount /dev/ide/host%d/bus0/target0/lun0/part1 /mnt/cf",
-           BoxModel, BoxModel);
+  FormatText(command, sizeof command,
+             "mount /dev/ide/host%d/bus0/target0/lun0/disc /mnt/cf || "
+             "mount /dev/ide/host%d/bus0/target0/lun0/part1 /mnt/cf",
+             BoxModel, BoxModel);
   SysShell(command);
   bool cfIsDisk = BoxModel == 0 && CompactFlashIsDisk();
   if (!cfIsDisk) {
@@ -189,16 +186,22 @@ bool Discover() {
   t.hddStart = t.lastIndex + 1;
   // The hard disk is the first IDE target unless the CompactFlash slot took that place.
   int target = BoxModel == 1 || cfIsDisk ? 0 : 1;
-  snprintf(command, sizeof command,
-           "mount /dev/ide/host0/bus0/target%d/lun0/disc /hdd || "
-           "mount /dev/ide/host0/bus0/target%d/lun0/part1 /hdd",
-           target, target);
+  FormatText(command, sizeof command,
+             "mount /dev/ide/host0/bus0/target%d/lun0/disc /hdd || "
+             "mount /dev/ide/host0/bus0/target%d/lun0/part1 /hdd",
+             target, target);
   SysShell(command);
   t.hddFound = ListMedium("[ -d /hdd/tarvo ] && ls -1 /hdd/tarvo > /tmp/rc1", "/tmp/rc1");
 
   t.nfsStart = t.lastIndex + 1;
-  if (NfsWanted()) SearchNfs();
+  if (NfsWanted(bootSettings)) SearchNfs();
 
   SysShell("rm -f /tmp/rc*");
   return true;
+}
+
+// A value that begins with "-" would reach mount or ifconfig as an option. The export
+// follows "server:/" and never can.
+bool NfsWanted(const BootSettings& s) {
+  return strcmp(s.nfsExport, "no") != 0 && s.nfsServer[0] != '-' && s.boxAddress[0] != '-';
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct BootSettings;
+
 // Takes over the framebuffer, names the flash entry and fills bootEntries
 // from the media's tarvo folders, CompactFlash, USB, hard disk, then NFS.
 // Returns whether the framebuffer was taken over; when not, nothing else
@@ -24,8 +26,16 @@ enum class ListingLine {
   kNoSlotLeft,   // 98 images are listed already
 };
 
+// What the menu makes of a line as a name, without listing it: kListed for a
+// name it lists (kNoSlotLeft never comes from here).
+ListingLine JudgeListingName(const char* line);
+
 // Lists one line of a listing (its bytes up to the line feed) in the next slot
 // of bootEntries, as the default when it names the image booted last, or says
 // why the menu leaves it out. Only the line's first 28 bytes count, so a line
 // cut there is judged as the whole line.
 ListingLine ListLine(const char* line);
+
+// Whether discovery tries NFS with these settings: the export is not "no", and
+// neither the server nor the receiver's address could reach a command as an option.
+bool NfsWanted(const BootSettings& settings);

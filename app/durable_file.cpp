@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,7 +24,7 @@ bool WriteAll(int fd, const char* text, size_t length) {
 // Makes the rename itself survive a power cut; not every file system allows it.
 void SyncDirectoryOf(const char* path) {
   char dir[kPathSize];
-  snprintf(dir, sizeof dir, "%s", path);
+  FormatText(dir, sizeof dir, "%s", path);
   char* slash = strrchr(dir, '/');
   if (slash == nullptr) return;
   slash[slash == dir ? 1 : 0] = 0;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/boot_entries.h"
@@ -13,6 +12,7 @@
 #include "app/preflight.h"
 #include "app/shell_quote.h"
 #include "input/rc.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,27 +42,27 @@ bool ComposeScript(const Medium& medium, const char* name, char* script, size_t 
   char quotedName[kQuotedNameSize];
   if (!ShellQuote(name, quotedName, sizeof quotedName)) return false;
   char root[kRootSize + kQuotedNameSize];
-  snprintf(root, sizeof root, "%s%s", medium.folder, quotedName);
+  FormatText(root, sizeof root, "%s%s", medium.folder, quotedName);
   // ":  unt" is the shell's null command on purpose, not a broken umount: the
   // other media stay mounted for the image, and the line still names them.
   int length;
   if (BoxModel == 1) {
-    length = snprintf(script, size,
-                      "#!/bin/sh\n\n"
-                      ":  unt %s\n"
-                      "rm -f %s/lib/modules/$(uname -r)/.*\n"
-                      "mount -n -t devfs none %s/dev\n"
-                      "rm -f /tmp/tvo\n"
-                      "exec chroot %s /sbin/init \"$*\"\n",
-                      medium.otherMounts, root, root, root);
+    length = FormatText(script, size,
+                        "#!/bin/sh\n\n"
+                        ":  unt %s\n"
+                        "rm -f %s/lib/modules/$(uname -r)/.*\n"
+                        "mount -n -t devfs none %s/dev\n"
+                        "rm -f /tmp/tvo\n"
+                        "exec chroot %s /sbin/init \"$*\"\n",
+                        medium.otherMounts, root, root, root);
   } else {
-    length = snprintf(script, size,
-                      "#!/bin/sh\n\n"
-                      ":  unt %s\n"
-                      "killall -9 rcS init smbd nmbd inetd\n"
-                      "rm -f /tmp/tvo\n"
-                      "chroot %s ../go\n",
-                      medium.otherMounts, root);
+    length = FormatText(script, size,
+                        "#!/bin/sh\n\n"
+                        ":  unt %s\n"
+                        "killall -9 rcS init smbd nmbd inetd\n"
+                        "rm -f /tmp/tvo\n"
+                        "chroot %s ../go\n",
+                        medium.otherMounts, root);
   }
   return length > 0 && static_cast<size_t>(length) < size;
 }
@@ -73,7 +73,7 @@ void ReportCannotStart(const char* name, const char* reason) {
   char shownName[4 * kBootEntryNameLength + 1];
   ShowText(name, shownName, sizeof shownName);
   char line[sizeof shownName + kPreflightReasonSize + 48];
-  snprintf(line, sizeof line, "tarvo: image \"%s\" cannot start: %s\n", shownName, reason);
+  FormatText(line, sizeof line, "tarvo: image \"%s\" cannot start: %s\n", shownName, reason);
   SysPrintErr(line);
   int fd = SysOpen("/tmp/tarvo.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
@@ -87,7 +87,7 @@ bool HandOff(int32_t index) {
   const char* name = bootEntries.entries[index];
   Medium medium = MediumOf(index);
   char imageRoot[kRootSize];
-  snprintf(imageRoot, sizeof imageRoot, "%s%s", medium.folder, name);
+  FormatText(imageRoot, sizeof imageRoot, "%s%s", medium.folder, name);
 
   // ls lists files too, a folder may be gone since, and an image may lack what
   // its start needs: a script that changes root into it would leave the

@@ -1,9 +1,9 @@
 #include "fb/snapshot.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "fb/framebuffer.h"
+#include "platform/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -61,14 +61,14 @@ int32_t FBSnapshot() {
   char text[64];
   PutString(&w, "/* XPM */\nstatic char *screen[] = {\n");
   PutText(&w, text,
-          snprintf(text, sizeof text, "\"  %d    %d   %d    %d\"", static_cast<int>(s.mode.xres),
-                   static_cast<int>(s.mode.yres), colours, perPixel));
+          FormatText(text, sizeof text, "\"  %d    %d   %d    %d\"", static_cast<int>(s.mode.xres),
+                     static_cast<int>(s.mode.yres), colours, perPixel));
   for (int32_t v = 0; v < colours && v < kPaletteSize; v++) {
     Put(&w, ",\n\"", 3);
     Put(&w, codes[v], static_cast<size_t>(perPixel));
     PutText(&w, text,
-            snprintf(text, sizeof text, " c #%02x%02x%02x\"", s.red[v] >> 8, s.green[v] >> 8,
-                     s.blue[v] >> 8));
+            FormatText(text, sizeof text, " c #%02x%02x%02x\"", s.red[v] >> 8, s.green[v] >> 8,
+                       s.blue[v] >> 8));
   }
 
   // Rows follow the line length; bytes past the mapping read as index 0.

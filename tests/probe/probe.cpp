@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/format.h"
 #include "platform/platform.h"
 
 // Makes the C library's statfs fail as on a 2.4 kernel, so that the
@@ -55,7 +56,7 @@ void Check(bool ok, const char* what) {
   if (ok) return;
   gProbe.failures++;
   char line[320];
-  snprintf(line, sizeof line, "FAIL: %s (errno %d)\n", what, errno);
+  FormatText(line, sizeof line, "FAIL: %s (errno %d)\n", what, errno);
   fputs(line, stderr);
 }
 
@@ -66,7 +67,7 @@ void CheckFails(long result, int expected, const char* what) {
 }
 
 const char* Path(char* buffer, const char* name) {
-  snprintf(buffer, 320, "%s/%s", gProbe.dir, name);
+  FormatText(buffer, 320, "%s/%s", gProbe.dir, name);
   return buffer;
 }
 
@@ -270,22 +271,29 @@ void ProbeShell() {
   Check(SysShell("kill -9 $$") == -1, "shell killed by a signal");
   char path[320], command[400], text[64];
   Path(path, "from-shell");
-  snprintf(command, sizeof command, "echo made by the shell >'%s'", path);
+  FormatText(command, sizeof command, "echo made by the shell >'%s'", path);
   Check(SysShell(command) == 0 && ReadAll(path, text, sizeof text) == 18 &&
             strcmp(text, "made by the shell\n") == 0,
         "shell command writes a file");
-  snprintf(command, sizeof command, "cat '%s/missing' 2>/dev/null", gProbe.dir);
+  FormatText(command, sizeof command, "cat '%s/missing' 2>/dev/null", gProbe.dir);
   Check(SysShell(command) == 1, "shell command that fails");
   SysUnlink(path);
 }
 
 void ProbeTerminal() {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  Check(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0, "open a pseudo-terminal");
+  // The pseudo-terminal by hand: the C library's ptsname formats with its printf,
+  // which the receiver's programs do not link.
+  int master = SysOpen("/dev/ptmx", O_RDWR | O_NOCTTY);
+  int unlock = 0;
+  Check(master >= 0 && ioctl(master, TIOCSPTLCK, &unlock) == 0, "open a pseudo-terminal");
   if (master < 0) return;
-  const char* name = ptsname(master);
-  int terminal = name != nullptr ? SysOpen(name, O_RDWR | O_NOCTTY) : -1;
-  Check(terminal >= 0, "open its terminal side");
+  // The four request forms, with requests every terminal knows.
+  unsigned int number = 0;
+  Check(SysIoctlInt(master, TIOCGPTN, reinterpret_cast<int*>(&number)) == 0, "ioctl, int");
+  char name[32];
+  FormatText(name, sizeof name, "/dev/pts/%u", number);
+  int terminal = SysOpen(name, O_RDWR | O_NOCTTY);
+  Check(terminal >= 0, "ioctl, int: the terminal's number opens its terminal side");
 
   termios attributes;
   Check(SysTcGetAttr(terminal, &attributes) == 0 && (attributes.c_lflag & ECHO) != 0,
@@ -299,12 +307,7 @@ void ProbeTerminal() {
             changed.c_cc[VMIN] == 0,
         "terminal attributes changed");
 
-  // The four request forms, with requests every terminal knows.
-  unsigned int number = 0;
-  Check(SysIoctlInt(master, TIOCGPTN, reinterpret_cast<int*>(&number)) == 0, "ioctl, int");
-  char expected[32];
-  snprintf(expected, sizeof expected, "/dev/pts/%u", number);
-  Check(name != nullptr && strcmp(name, expected) == 0, "ioctl, int: the terminal's number");
+  // A size set on one side and read on the other: the two are one pair.
   winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -404,7 +407,8 @@ int main(int argc, char** argv) {
   const char* parent = argc > 1 ? argv[1] : "/tmp";
   // Named by the process id: mkdtemp would read the clock, a call the
   // receiver binary itself never makes.
-  snprintf(gProbe.dir, sizeof gProbe.dir, "%s/tarvo-probe-%d", parent, static_cast<int>(getpid()));
+  FormatText(gProbe.dir, sizeof gProbe.dir, "%s/tarvo-probe-%d", parent,
+             static_cast<int>(getpid()));
   if (mkdir(gProbe.dir, 0700) != 0) {
     SysPerror("tarvo-probe: scratch directory");
     return 2;
@@ -424,8 +428,8 @@ int main(int argc, char** argv) {
   Check(rmdir(gProbe.dir) == 0, "scratch directory left empty");
 
   char line[80];
-  snprintf(line, sizeof line, "tarvo-probe: %d checks, %d failed\n", gProbe.checks,
-           gProbe.failures);
+  FormatText(line, sizeof line, "tarvo-probe: %d checks, %d failed\n", gProbe.checks,
+             gProbe.failures);
   SysPrintOut(line);
   return gProbe.failures == 0 ? 0 : 1;
 }
