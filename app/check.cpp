@@ -12,6 +12,8 @@
 #include "app/boot_entries.h"
 #include "app/boot_model.h"
 #include "app/boot_picture.h"
+#include "app/config.h"
+#include "app/config_inspect.h"
 #include "app/discovery.h"
 #include "app/path_lookup.h"
 #include "app/preflight.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int kMedia = 4;
+constexpr int kNfs = 3;
 // In the menu's order.
 const char* const kMediumNames[kMedia] = {"cf", "usb", "hdd", "nfs"};
 const char* const kMountPoints[kMedia] = {"/mnt/cf", "/mnt/usb", "/hdd", "/mnt/nfs"};
@@ -46,7 +49,8 @@ constexpr int64_t kFatType = 0x4D44;  // MSDOS_SUPER_MAGIC: FAT, also as vfat
 constexpr int kJsonVersion = 2;
 
 const char kUsage[] =
-    "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png] [MEDIUM=DIR ...]\n";
+    "Usage: tarvo-check [--model dm7020|other] [--config FILE] [--json] [--preview FILE.png]\n"
+    "                   [MEDIUM=DIR ...]\n";
 
 const char kHelp[] =
     "Reports what the receiver will do with every entry of the media's tarvo folders:\n"
@@ -64,9 +68,15 @@ const char kHelp[] =
     "                      the model whose launcher (/sbin/init or /go) and boot\n"
     "                      pictures count; by default the one /proc/bus/dreambox\n"
     "                      names, other when it cannot be read\n"
+    "  --config FILE       the receiver's tarvo.cfg: which entry the menu highlights,\n"
+    "                      what boots without a key, whether pictures play, the NFS\n"
+    "                      mount, and what in the file changes the receiver's\n"
+    "                      behaviour unseen. On the receiver, without media named,\n"
+    "                      its own by default\n"
     "  --json              one JSON document instead of the table\n"
     "  --preview FILE.png  also write the menu's first frame for these media, drawn by\n"
-    "                      the tarvo-sim beside this program (PC build only)\n"
+    "                      the tarvo-sim beside this program (PC build only); with\n"
+    "                      --config, the page with the highlighted entry\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
@@ -277,14 +287,26 @@ struct Medium {
 
 enum class ModelFrom { kOption, kModelFile, kDefault };
 
+// The entry the menu highlights when the configuration is known.
+struct Highlight {
+  int32_t index;  // 0: the flash firmware
+  int medium;
+  char name[kLineSize];
+  int verdict;          // a Verdict
+  char why[kNoteSize];  // its problem, when it cannot start or is not judged
+};
+
 struct Request {
   int model;  // -1: the model file's
   ModelFrom modelFrom;
   bool json;
   const char* preview;
+  const char* config;  // the configuration to judge by, null for none
   bool anyNamed;
   bool root;  // running as root, as the receiver does
   Medium media[kMedia];
+  ConfigInspection inspection;
+  Highlight highlight;
   PathLookupWork work;
 };
 
@@ -451,6 +473,15 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
         BadArgument("--model '%s': accepts dm7020 or other", value);
         return Parse::kBad;
       }
+    } else if (IsOption(arg, "--config")) {
+      const char* value = OptionValue("--config", argc, argv, &i);
+      if (value == nullptr) return Parse::kBad;
+      SysFileStatus status;
+      if (value[0] == 0 || SysStat(value, &status) != 0) {
+        BadArgument("--config '%s': no such file", value);
+        return Parse::kBad;
+      }
+      r->config = value;
     } else if (IsOption(arg, "--preview")) {
       const char* value = OptionValue("--preview", argc, argv, &i);
       if (value == nullptr) return Parse::kBad;
@@ -725,13 +756,21 @@ void JudgeImage(Request* r, const Medium& medium, int model, Row* row) {
   if (row->verdict != Verdict::kStarts) row->picture[0] = 0;
 }
 
+// Whether discovery lists the medium at all: NFS only when the configuration asks for it.
+bool Searched(const Request& r, int medium) {
+  return r.config == nullptr || medium != kNfs || NfsWanted(r.inspection.settings);
+}
+
 void CheckRow(Request* r, const Medium& medium, int model, Row* row) {
   row->index = -1;
   row->isName = true;
+  // Either is checked all the same, so that renaming it or switching NFS on shows what would
+  // follow.
   if (row->hidden) {
-    // Checked all the same, so that renaming it shows what would follow.
     row->problems[row->problemCount++] =
         "not listed: a hidden name, beginning with \".\", which ls -1 leaves out";
+  } else if (!Searched(*r, row->medium)) {
+    row->problems[row->problemCount++] = "not listed: the configuration switches NFS off";
   } else {
     ListingLine listing = ListLine(row->line);
     if (listing == ListingLine::kListed) row->index = bootEntries.lastIndex;
@@ -917,6 +956,154 @@ void PutJsonMedia(Output* out, const Request& r) {
   Put(out, first ? "]" : "\n]");
 }
 
+// What the configuration makes the receiver do with these media.
+struct ConfigNote {
+  char text[kNoteSize];
+  const char* name;  // a stable name for scripts
+  int line;          // the line of the file it is about, 0 for none
+};
+
+constexpr int kMostConfigNotes = kConfigMostWarnings + 2;
+
+// The configuration's own warnings, then what it means on these media.
+int ConfigNotes(const Request& r, ConfigNote* notes) {
+  const ConfigInspection& c = r.inspection;
+  int n = 0;
+  for (int i = 0; i < c.warningCount; i++) {
+    char text[kConfigWarningTextSize];
+    ConfigWarningText(c.warnings[i], text);
+    FormatText(notes[n].text, sizeof notes[n].text, "%s", text);
+    notes[n].name = ConfigWarningName(c.warnings[i].code);
+    notes[n++].line = c.warnings[i].line;
+  }
+  const Highlight& h = r.highlight;
+  char shown[kShownSize];
+  ShowText(c.settings.imageName, shown, sizeof shown);
+  if (h.index == 0 && strcmp(c.settings.imageName, "FlashImage") != 0 &&
+      JudgeListingName(c.settings.imageName) == ListingLine::kListed) {
+    FormatText(notes[n].text, sizeof notes[n].text,
+               "the image booted last, \"%s\", is listed on none of these media: the menu "
+               "highlights the flash firmware",
+               shown);
+    notes[n].name = "image-not-on-media";
+    notes[n++].line = 2;
+  } else if (h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart)) {
+    FormatText(notes[n].text, sizeof notes[n].text,
+               "the image booted last, \"%s\", %s; without a key the flash firmware boots "
+               "instead",
+               shown, h.why);
+    notes[n].name = "image-cannot-start";
+    notes[n++].line = 2;
+  } else if (h.index > 0 && h.verdict == static_cast<int>(Verdict::kNotJudged)) {
+    FormatText(notes[n].text, sizeof notes[n].text,
+               "the image booted last, \"%s\", is not judged here: %s", shown, h.why);
+    notes[n].name = "image-not-judged";
+    notes[n++].line = 2;
+  }
+  return n;
+}
+
+// The highlighted entry as the menu's row names it.
+void HighlightWords(const Highlight& h, char* out, size_t size) {
+  if (h.index == 0) {
+    FormatText(out, size, "0, the flash firmware");
+    return;
+  }
+  char shown[kShownSize];
+  ShowText(h.name, shown, sizeof shown);
+  FormatText(out, size, "%d, %s on %s", static_cast<int>(h.index), shown, kMediumNames[h.medium]);
+}
+
+void PutTextConfig(Output* out, const Request& r) {
+  const BootSettings& s = r.inspection.settings;
+  const Highlight& h = r.highlight;
+  char shown[kShownSize * 2];
+  ShowText(r.config, shown, sizeof shown);
+  Put(out, "Configuration ");
+  Put(out, shown);
+  Put(out, r.inspection.defaults ? ", which tarvo ignores for the defaults:\n" : ":\n");
+  char entry[kShownSize + 64];
+  HighlightWords(h, entry, sizeof entry);
+  Put(out, s.menuOff ? "  menu: switched off; boots at once entry "
+                     : "  menu: shown, highlighting entry ");
+  Put(out, entry);
+  if (!s.menuOff) Put(out, ", which boots after 6 seconds without a key");
+  if (h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart)) {
+    Put(out, "; it cannot start, so the flash firmware boots");
+  }
+  Put(out, "\n");
+  Put(out, s.pictureOff ? "  boot pictures: switched off\n"
+                        : "  boot pictures: played (not on kernel 2.4.20, nor after green)\n");
+  if (NfsWanted(s)) {
+    char nfs[4 * sizeof s.nfsServer + 4 * sizeof s.nfsExport + 4 * sizeof s.boxAddress + 64];
+    char server[4 * sizeof s.nfsServer], exported[4 * sizeof s.nfsExport],
+        address[4 * sizeof s.boxAddress];
+    ShowText(s.nfsServer, server, sizeof server);
+    ShowText(s.nfsExport, exported, sizeof exported);
+    ShowText(s.boxAddress, address, sizeof address);
+    FormatText(nfs, sizeof nfs, "  NFS: mounts %s:/%s on /mnt/nfs, the receiver's eth0 as %s\n",
+               server, exported, address);
+    Put(out, nfs);
+  } else {
+    Put(out, "  NFS: none\n");
+  }
+  ConfigNote* notes = static_cast<ConfigNote*>(SysAlloc(kMostConfigNotes * sizeof(ConfigNote)));
+  if (notes == nullptr) return;
+  int count = ConfigNotes(r, notes);
+  for (int i = 0; i < count; i++) {
+    Put(out, "  warning: ");
+    Put(out, notes[i].text);
+    Put(out, "\n");
+  }
+  SysFree(notes);
+}
+
+void PutJsonConfig(Output* out, const Request& r) {
+  const BootSettings& s = r.inspection.settings;
+  const Highlight& h = r.highlight;
+  Put(out, ", \"config\": {");
+  PutJsonBytes(out, "path", r.config);
+  char line[128];
+  FormatText(line, sizeof line,
+             ", \"counts\": %s, \"menu\": %s, \"highlighted\": {\"index\": %d, \"medium\": ",
+             r.inspection.defaults ? "false" : "true", s.menuOff ? "false" : "true",
+             static_cast<int>(h.index));
+  Put(out, line);
+  PutJson(out, h.index == 0 ? "flash" : kMediumNames[h.medium]);
+  Put(out, ", ");
+  PutJsonBytes(out, "name", h.index == 0 ? "FlashImage" : h.name);
+  Put(out, "}, \"boots\": ");
+  bool flash = h.index == 0 || h.verdict == static_cast<int>(Verdict::kCannotStart);
+  bool known = flash || h.verdict == static_cast<int>(Verdict::kStarts);
+  Put(out, !known ? "null" : flash ? "\"flash\"" : "\"highlighted\"");
+  Put(out, s.menuOff ? ", \"bootsAtOnce\": true" : ", \"bootsAtOnce\": false");
+  Put(out, s.pictureOff ? ", \"pictures\": false, \"nfs\": " : ", \"pictures\": true, \"nfs\": ");
+  if (NfsWanted(s)) {
+    Put(out, "{");
+    PutJsonBytes(out, "server", s.nfsServer);
+    Put(out, ", ");
+    PutJsonBytes(out, "export", s.nfsExport);
+    Put(out, ", ");
+    PutJsonBytes(out, "address", s.boxAddress);
+    Put(out, "}");
+  } else {
+    Put(out, "null");
+  }
+  Put(out, ", \"warnings\": [");
+  ConfigNote* notes = static_cast<ConfigNote*>(SysAlloc(kMostConfigNotes * sizeof(ConfigNote)));
+  int count = notes != nullptr ? ConfigNotes(r, notes) : 0;
+  for (int i = 0; i < count; i++) {
+    Put(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
+    PutJson(out, notes[i].name);
+    FormatText(line, sizeof line, ", \"line\": %d, \"text\": ", notes[i].line);
+    Put(out, line);
+    PutJson(out, notes[i].text);
+    Put(out, "}");
+  }
+  SysFree(notes);
+  Put(out, "]}");
+}
+
 struct Tally {
   int entries, listed, problems, warnings, notJudged, otherModels;
 };
@@ -974,6 +1161,14 @@ int Report(Request* r, int model) {
         row.line = lines.lines.line;
         row.hidden = lines.hidden;
         CheckRow(r, medium, model, &row);
+        if (r->config != nullptr && row.index >= 0 && row.index == bootEntries.defaultIndex) {
+          Highlight& h = r->highlight;
+          h.index = row.index;
+          h.medium = m;
+          FormatText(h.name, sizeof h.name, "%s", row.line);
+          h.verdict = static_cast<int>(row.verdict);
+          FormatText(h.why, sizeof h.why, "%s", row.problemCount > 0 ? row.problems[0] : "");
+        }
         if (r->json) {
           PutJsonRow(&out, row, t.entries == 0);
         } else {
@@ -995,6 +1190,7 @@ int Report(Request* r, int model) {
     Put(&out, t.entries > 0 ? "\n], \"notes\": " : "], \"notes\": ");
     const char* notes = hint;
     PutJsonList(&out, &notes, hinted ? 1 : 0);
+    if (r->config != nullptr) PutJsonConfig(&out, *r);
     FormatText(line, sizeof line,
                ", \"summary\": {\"entries\": %d, \"listed\": %d, \"withProblems\": %d, "
                "\"withWarnings\": %d, \"notJudged\": %d}}\n",
@@ -1014,6 +1210,7 @@ int Report(Request* r, int model) {
       Put(&out, hint);
       Put(&out, "\n");
     }
+    if (r->config != nullptr) PutTextConfig(&out, *r);
   }
   Flush(&out);
   return t.problems;
@@ -1142,7 +1339,8 @@ bool Preview(const Request& r, const CheckBuild& build, int model) {
     if (medium.dir == nullptr) continue;
     media[count++] = {kMediumNames[m], medium.read, medium.list.names, medium.list.count};
   }
-  return build.preview(model, media, count, r.preview);
+  return build.preview(model, media, count, r.config != nullptr ? &r.inspection.settings : nullptr,
+                       r.preview);
 }
 
 }  // namespace
@@ -1176,6 +1374,13 @@ int TarvoCheckMain(int argc, char** argv, const CheckBuild& build) {
           r->media[m].dir = kMountPoints[m];
         }
       }
+    }
+    // On the receiver, its own media are judged by its own configuration.
+    if (r->config == nullptr && !build.needsMedia && !r->anyNamed) r->config = ConfigPathOf(model);
+    if (r->config != nullptr) {
+      ConfigInspect(r->config, &r->inspection);
+      // Discovery's own choice of the entry to highlight follows from it.
+      bootSettings = r->inspection.settings;
     }
     bool allRead = ReadMedia(r);
     status = Report(r, model) > 0 ? 1 : 0;

@@ -3,6 +3,8 @@
 // pre-flight and boot-picture choice. It only reads.
 #pragma once
 
+struct BootSettings;
+
 // One medium's tarvo folder as ls -1 lists it.
 struct CheckedMedium {
   const char* medium;        // "cf", "usb", "hdd" or "nfs"
@@ -11,10 +13,12 @@ struct CheckedMedium {
   int count;
 };
 
-// Writes the menu's first frame for these media (in menu order) as a PNG file;
-// false when it could not, having said why on standard error.
+// Writes the menu's first frame for these media (in menu order) as a PNG file:
+// with settings, as the receiver shows it with that configuration, else with
+// the flash entry highlighted. False when it could not, having said why on
+// standard error.
 using CheckPreview = bool (*)(int boxModel, const CheckedMedium* media, int mediaCount,
-                              const char* pngPath);
+                              const BootSettings* settings, const char* pngPath);
 
 // What a build of tarvo-check brings besides the checks.
 struct CheckBuild {

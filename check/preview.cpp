@@ -15,6 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/config.h"
+#include "app/discovery.h"
+
 extern char** environ;
 
 namespace {
@@ -55,12 +58,18 @@ std::string MediumFolder(const std::string& medium, int boxModel) {
 }
 
 // The receiver: its model line, no kernel version, a configuration that records
-// no listed image, and the media with their tarvo folders' names as empty folders.
-bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int mediaCount) {
+// the image booted last (none that is listed without settings), with the menu
+// on, and the media with their tarvo folders' names as empty folders. NFS is
+// searched as the settings say; the share is there when nfs= was given.
+bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int mediaCount,
+            const BootSettings* settings) {
   bool nfs = false;
   for (int i = 0; i < mediaCount; i++) nfs = nfs || strcmp(media[i].medium, "nfs") == 0;
-  std::string config = std::string("1.9\n") + kNoImage + "\n" + kNoImage + "\nyes\nyes\n";
-  config += nfs ? std::string(kNfsExport) + "\n" + kNfsServer + "\n10.0.0.2\n" : "no\nno\nno\n";
+  bool searched = settings != nullptr ? NfsWanted(*settings) : nfs;
+  std::string image = settings != nullptr ? settings->imageName : kNoImage;
+  std::string config = "1.9\n" + image + "\n" + image + "\nyes\nyes\n";
+  config +=
+      searched ? std::string(kNfsExport) + "\n" + kNfsServer + "\n10.0.0.2\n" : "no\nno\nno\n";
   bool ok = WriteText(root / "proc/bus/dreambox", boxModel == 1 ? "type=DM7020\n" : "type=\n") &&
             WriteText(root / "proc/sys/kernel/osrelease", "\n") &&
             WriteText(root / (boxModel == 1 ? "usr/bin/tarvo.cfg" : "var/tuxbox/plugins/tarvo.cfg"),
@@ -72,6 +81,7 @@ bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int 
   }
   for (int i = 0; i < mediaCount && ok; i++) {
     const CheckedMedium& m = media[i];
+    if (strcmp(m.medium, "nfs") == 0 && !searched) continue;
     fs::path folder = root / MediumFolder(m.medium, boxModel);
     fs::create_directories(m.found ? folder / "tarvo" : folder, error);
     ok = !error;
@@ -117,7 +127,8 @@ std::string FirstLine(const fs::path& file) {
 
 }  // namespace
 
-bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount, const char* pngPath) {
+bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount,
+                  const BootSettings* settings, const char* pngPath) {
   std::string sim = ProgramFolder() + "/tarvo-sim";
   if (access(sim.c_str(), X_OK) != 0) return Fail("needs tarvo-sim beside tarvo-check: " + sim);
   const char* tmp = getenv("TMPDIR");
@@ -138,7 +149,7 @@ bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount, cons
   const fs::path root = scratch / "root";
   const fs::path shots = scratch / "shots";
   const fs::path output = scratch / "tarvo-sim.out";
-  if (!LayOut(root, boxModel, media, mediaCount)) {
+  if (!LayOut(root, boxModel, media, mediaCount, settings)) {
     return Fail("cannot lay out a receiver in " + scratch.string());
   }
   int status = RunSim(sim, {"--root", root.string(), "--shots", shots.string()}, output);

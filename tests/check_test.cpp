@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -506,7 +507,8 @@ TEST_F(CheckTest, ExitStatusesAndUsage) {
   root_.MakeDir("/disk/tarvo/empty-folder");
   root_.Link("/loop/tarvo", "tarvo");
   const std::string usage =
-      "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png] [MEDIUM=DIR ...]";
+      "Usage: tarvo-check [--model dm7020|other] [--config FILE] [--json] [--preview FILE.png]\n"
+      "                   [MEDIUM=DIR ...]";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -533,6 +535,8 @@ TEST_F(CheckTest, ExitStatusesAndUsage) {
        "tarvo-check: the folder of 'usb' is longer than 512 bytes"},
       {{"--model", "dm7021"}, 2, "tarvo-check: --model 'dm7021': accepts dm7020 or other"},
       {{"--model"}, 2, "tarvo-check: option '--model' needs a value"},
+      {{"--config", "/no.cfg", "usb=/stick"}, 2, "tarvo-check: --config '/no.cfg': no such file"},
+      {{"--config"}, 2, "tarvo-check: option '--config' needs a value"},
       {{"--preview", "menu.png"},
        2,
        "tarvo-check: --preview: this build draws no preview; the PC build of tarvo-check does"},
@@ -554,8 +558,9 @@ TEST_F(CheckTest, ExitStatusesAndUsage) {
     EXPECT_EQ(run.err, "");
   }
   // A PC's build: media must be named, and a preview is a PNG file.
-  const CheckBuild pc = {"1.9", [](int, const CheckedMedium*, int, const char*) { return true; },
-                         true};
+  const CheckBuild pc = {
+      "1.9", [](int, const CheckedMedium*, int, const BootSettings*, const char*) { return true; },
+      true};
   const Case pcCases[] = {
       {{"--json"},
        2,
@@ -732,6 +737,200 @@ TEST_F(CheckTest, TheReceiversMenuListsWhatTheReportLists) {
     report.emplace_back(e.medium, e.name);
   }
   EXPECT_EQ(report, menu);
+}
+
+// --config: what the receiver does with its configuration on these media,
+// and what in the file changes that unseen.
+TEST_F(CheckTest, TheConfigurationSaysWhatTheReceiverWillDo) {
+  for (int i = 0; i < 8; i++) LayOutStartableImage(root_, "/stick/tarvo/img-" + std::to_string(i));
+  root_.MakeDir("/stick/tarvo/img-8-broken");
+  LayOutStartableImage(root_, "/share/tarvo/on-nfs");
+  auto config = [](const std::string& lines) { return "1.9\n" + lines; };
+  struct Case {
+    const char* what;
+    std::string file;
+    // What the report's configuration says: highlighted index, what boots, at
+    // once, pictures, NFS server, and the warnings' names.
+    int highlighted;
+    const char* boots;
+    bool atOnce;
+    bool pictures;
+    const char* nfsServer;  // "": none
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"the image booted last, beyond the first page",
+       config("img-7\nimg-7\nyes\nyes\nno\nno\nno\n"),
+       8,
+       "highlighted",
+       false,
+       true,
+       "",
+       {}},
+      {"the menu and pictures switched off",
+       config("img-2\nimg-2\nno\nno\nno\nno\nno\n"),
+       3,
+       "highlighted",
+       true,
+       false,
+       "",
+       {}},
+      {"Windows line ends: the defaults",
+       "1.9\r\nimg-2\r\nimg-2\r\nno\r\nyes\r\nno\r\nno\r\nno\r\n",
+       0,
+       "flash",
+       false,
+       true,
+       "",
+       {"carriage-returns"}},
+      {"another version: the defaults",
+       "1.8\nimg-2\nimg-2\nno\nyes\nno\nno\nno\n",
+       0,
+       "flash",
+       false,
+       true,
+       "",
+       {"version"}},
+      {"No is not no",
+       config("img-2\nimg-2\nNo\nno \nno\nno\nno\n"),
+       3,
+       "highlighted",
+       false,
+       true,
+       "",
+       {"not-yes-or-no", "not-yes-or-no"}},
+      {"a name longer than its field",
+       config(std::string(40, 'x') + "\nx\nyes\nyes\nno\nno\nno\n"),
+       0,
+       "flash",
+       false,
+       true,
+       "",
+       {"cut", "image-not-listed"}},
+      {"an image on none of the media",
+       config("gone\ngone\nyes\nyes\nno\nno\nno\n"),
+       0,
+       "flash",
+       false,
+       true,
+       "",
+       {"image-not-on-media"}},
+      {"an image that cannot start",
+       config("img-8-broken\nx\nno\nyes\nno\nno\nno\n"),
+       9,
+       "flash",
+       true,
+       true,
+       "",
+       {"image-cannot-start"}},
+      {"NFS",
+       config("on-nfs\nx\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n"),
+       10,
+       "highlighted",
+       false,
+       true,
+       "10.0.0.1",
+       {}},
+      {"NFS switched off: its images are not listed",
+       config("on-nfs\nx\nyes\nyes\nno\n10.0.0.1\n10.0.0.2\n"),
+       0,
+       "flash",
+       false,
+       true,
+       "",
+       {"image-not-on-media"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.Write("/copy/tarvo.cfg", c.file);
+    CheckRun run = Check(
+        {"--json", "--model", "dm7020", "--config", "/copy/tarvo.cfg", "usb=/stick", "nfs=/share"});
+    Json report = Report(run);
+    const Json& config = report["config"];
+    EXPECT_EQ(config["path"].text, "/copy/tarvo.cfg");
+    EXPECT_EQ(config["highlighted"]["index"].number, c.highlighted);
+    EXPECT_EQ(config["boots"].text, c.boots);
+    EXPECT_EQ(config["bootsAtOnce"].boolean, c.atOnce);
+    EXPECT_EQ(config["pictures"].boolean, c.pictures);
+    EXPECT_EQ(config["nfs"]["server"].text, c.nfsServer);
+    std::vector<std::string> names;
+    for (const Json& w : config["warnings"].items) {
+      names.push_back(w["name"].text);
+      EXPECT_NE(w["text"].text, "");
+    }
+    EXPECT_EQ(names, c.warnings);
+    std::vector<Entry> entries = Entries(report);
+    ASSERT_EQ(entries.size(), 10u);
+    bool nfs = std::string(c.nfsServer) != "";
+    EXPECT_EQ(entries.back().index, nfs ? 10 : 0);
+    if (!nfs) {
+      EXPECT_EQ(entries.back().problems,
+                std::vector<std::string>{"not listed: the configuration switches NFS off"});
+    }
+  }
+
+  // The table's words for one of them.
+  root_.Write("/copy/tarvo.cfg", config("img-8-broken\nx\nno\nyes\nno\nno\nno\n"));
+  CheckRun run = Check({"--model", "dm7020", "--config", "/copy/tarvo.cfg", "usb=/stick"});
+  EXPECT_NE(run.out.find("\nConfiguration /copy/tarvo.cfg:\n"
+                         "  menu: switched off; boots at once entry 9, img-8-broken on usb; it "
+                         "cannot start, so the flash firmware boots\n"
+                         "  boot pictures: played (not on kernel 2.4.20, nor after green)\n"
+                         "  NFS: none\n"
+                         "  warning: the image booted last, \"img-8-broken\", cannot start: "
+                         "/sbin/init is missing inside the image; without a key the flash "
+                         "firmware boots instead\n"),
+            std::string::npos)
+      << run.out;
+
+  // On the receiver, without media named, its own configuration counts.
+  root_.Write("/proc/bus/dreambox", "type=DM7020\n");
+  root_.Write("/usr/bin/tarvo.cfg", config("img-1\nimg-1\nyes\nyes\nno\nno\nno\n"));
+  LayOutStartableImage(root_, "/mnt/usb/tarvo/img-1");
+  Json own = Report(Check({"--json"}));
+  EXPECT_EQ(own["config"]["path"].text, "/usr/bin/tarvo.cfg");
+  EXPECT_EQ(own["config"]["highlighted"]["index"].number, 1);
+  EXPECT_EQ(Report(Check({"--json", "usb=/stick"}))["config"].kind, Json::kNull)
+      << "media named: only --config counts";
+}
+
+// What the report says boots is what a boot of the same receiver boots when
+// no key is pressed.
+TEST_F(CheckTest, TheConfigurationPredictsWhatBoots) {
+  const char* const usb = "/dev/scsi/host0/bus0/target0/lun0/disc";
+  root_.Write("/proc/bus/dreambox", "type=DM7020\n");
+  for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root_.MakeDir(dir);
+  for (int i = 0; i < 8; i++) {
+    LayOutStartableImage(root_, std::string(usb) + "/tarvo/img-" + std::to_string(i));
+  }
+  root_.MakeDir(std::string(usb) + "/tarvo/broken");
+  const std::vector<std::string> files = {
+      "1.9\nimg-6\nimg-6\nyes\nyes\nno\nno\nno\n", "1.9\nimg-3\nimg-3\nno\nno\nno\nno\nno\n",
+      "1.9\r\nimg-3\r\nimg-3\r\nno\r\nyes\r\nno\r\nno\r\nno\r\n",
+      "1.9\nbroken\nx\nno\nyes\nno\nno\nno\n", "1.9\ngone\nx\nyes\nyes\nno\nno\nno\n"};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    root_.Write("/usr/bin/tarvo.cfg", file);
+    Json report =
+        Report(Check({"--json", "--config", "/usr/bin/tarvo.cfg", std::string("usb=") + usb}));
+    const Json& config = report["config"];
+    std::string boots = config["boots"].text == "flash" ? "" : config["highlighted"]["name"].text;
+
+    testing::internal::CaptureStderr();
+    int status = RunTarvo(root_.Options());
+    testing::internal::GetCapturedStderr();
+    std::string booted;
+    if (status == 255) {
+      std::string script = root_.Read("/tmp/tvo");
+      size_t at = script.find("chroot /mnt/usb/tarvo/");
+      ASSERT_NE(at, std::string::npos) << script;
+      at += strlen("chroot /mnt/usb/tarvo/");
+      booted = script.substr(at, script.find(' ', at) - at);
+      root_.Write("/tmp/tvo", "");
+    }
+    EXPECT_EQ(booted, boots);
+    EXPECT_EQ(status, boots.empty() ? 0 : 255);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     const char* configText;
     std::vector<Medium> media;
     int status;
+    bool withConfig = false;  // --config with the receiver's configuration
+    int simStatus = 0;
   };
   const std::vector<Case> cases = {
       {"a DM7020 with all four media, odd names and more rows than the screen shows",
@@ -101,6 +103,18 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
         {"usb", "/dev/scsi/host0/bus0/target0/lun0/disc", {"stick"}},
         {"hdd", "/dev/ide/host0/bus0/target1/lun0/disc", {"disk"}}},
        0},
+      {"with the receiver's configuration: the page of the image booted last",
+       "dm7020",
+       "type=DM7020\n",
+       "/usr/bin/tarvo.cfg",
+       "1.9\ndisk-3\ndisk-3\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n",
+       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"card-a", "card_b", "card-c"}},
+        {"usb", "/dev/scsi/host0/bus0/target0/lun0/disc", {"stick-1", "stick-2"}},
+        {"hdd", "/dev/ide/host0/bus0/target0/lun0/disc", {"disk-1", "disk-2", "disk-3"}},
+        {"nfs", "/net/10.0.0.1/images", {"share-1"}}},
+       0,
+       true,
+       255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +124,7 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     root.Write(c.config, c.configText);
     for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root.MakeDir(dir);
     std::vector<std::string> args = {"--model", c.model, "--preview", work.Dir() + "/menu.png"};
+    if (c.withConfig) args.insert(args.end(), {"--config", root.Host(c.config)});
     for (const Medium& m : c.media) {
       for (const std::string& name : m.names) {
         LayOutStartableImage(root, std::string(m.folder) + "/tarvo/" + name);
@@ -120,7 +135,7 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     Outcome sim = RunProgram({TARVO_SIM, "--root", root.Dir(), "--shots", work.Dir() + "/shots",
                               "--log", work.Dir() + "/log"},
                              work.Dir());
-    ASSERT_EQ(sim.status, 0) << sim.err;
+    ASSERT_EQ(sim.status, c.simStatus) << sim.err;
     std::string shot = MenuShot(work.Read("/log"));
     ASSERT_NE(shot, "");
     std::vector<uint8_t> menu = ReadPng(work.Host("/shots/" + shot));
@@ -165,7 +180,7 @@ TEST(TarvoCheckTool, ExitStatusesAndStreams) {
        "tarvo-check: --preview: " + missing + ": "},
       {{"--help"},
        0,
-       "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png]",
+       "Usage: tarvo-check [--model dm7020|other] [--config FILE] [--json] [--preview FILE.png]",
        ""},
       {{"--version"}, 0, "tarvo-check 1.9\n", ""},
   };
