@@ -3,8 +3,11 @@
 # toolchain here, so nothing may be left to the dynamic loader.
 #
 # Defines tarvo_receiver_flags(TARGET): compiles TARGET's sources against
-# musl's headers with libstdc++'s (header-only parts), and for an executable
-# links it static against musl and libgcc alone.
+# musl's headers with libstdc++'s (header-only parts) for the receivers'
+# PowerPC 405, and for an executable links it static against musl and libgcc
+# alone. The 405 has no floating-point unit, and Debian's libgcc is built for
+# one: its floating-point helpers cannot link with this soft-float musl, so
+# code that needs them (the C library's printf, for one) fails the link.
 
 set(TARVO_MUSL_PREFIX "" CACHE PATH "musl installation for the receiver (empty: tools/musl.sh)")
 set(musl_prefix "${TARVO_MUSL_PREFIX}")
@@ -41,13 +44,15 @@ set(TARVO_MUSL_COMPILE_FLAGS
     "SHELL:-isystem ${gcc_include}"
     # musl refuses the compiler's default 128-bit long double.
     -mlong-double-64
+    # The receivers' PowerPC 405 has no FPU; -mcpu=405 would add dlmzb, which e500 lacks.
+    -msoft-float -mcpu=powerpc
     # libstdc++'s configuration headers ask for the glibc version; musl is no glibc.
     "-D__GLIBC_PREREQ(major,minor)=0"
     -fno-pie -ffunction-sections -fdata-sections)
 # -nodefaultlibs keeps the glibc-built libstdc++ out: a product symbol that
 # needs it fails the link instead of dragging glibc's assumptions in.
 set(TARVO_MUSL_LINK_FLAGS
-    -specs=${musl_prefix}/lib/musl-gcc.specs -static -no-pie -nodefaultlibs -s
+    -specs=${musl_prefix}/lib/musl-gcc.specs -static -no-pie -nodefaultlibs
     -Wl,--gc-sections
     # The receivers' kernels use 4 KiB pages; the 64 KiB default alignment
     # would pad the file by most of that.
@@ -59,7 +64,13 @@ function(tarvo_receiver_flags target)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE ${TARVO_MUSL_LINK_FLAGS})
     target_link_libraries(${target} PRIVATE -Wl,--start-group -lc -lgcc -Wl,--end-group)
+    # Stripped after the link, with the symbols kept beside it for the
+    # instruction check, which names the function of each instruction it refuses.
     add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/unstripped
+                       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}>
+                               $<TARGET_FILE_DIR:${target}>/unstripped/$<TARGET_FILE_NAME:${target}>
+                       COMMAND ${CMAKE_STRIP} $<TARGET_FILE:${target}>
                        COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -P
                                ${CMAKE_SOURCE_DIR}/cmake/print_size.cmake
                        VERBATIM)

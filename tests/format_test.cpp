@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+// The sizes below cut the text on purpose.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
 namespace {
 
 // Runs both on the same format and arguments at buffer sizes 0 to 40, and

@@ -15,8 +15,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 version=1.2.3-1
 target=powerpc-linux-gnu
 # Debian's cross compiler defaults to a 128-bit long double, which musl
-# refuses; everything linked with this musl needs the same flag.
-cflags="-mlong-double-64"
+# refuses; everything linked with this musl needs the same flag. The receivers'
+# PowerPC 405 has no floating-point unit: soft-float (musl's powerpc-sf), and
+# only instructions the 405 shares with the VM's e500 (-mcpu=405 adds dlmzb).
+cflags="-mlong-double-64 -msoft-float -mcpu=powerpc"
 options=(--target=$target CROSS_COMPILE=$target- CC=$target-gcc --disable-shared
          --enable-wrapper=gcc)
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg

@@ -2,7 +2,8 @@
 # (EXAMPLE; without --model, so it reads the model file too) under qemu-ppc
 # -strace and fails when one makes a system call that is neither in OLD_CALLS
 # (Linux 2.4 on 32-bit PowerPC) nor in NEWER_CALLS (the newer ones known to be
-# safe there). Both lists: "number name" lines, # comments.
+# safe there). Both lists: "number name" lines, # comments. CPU names qemu's
+# core to run them on ("default" or none: qemu's own choice).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,9 +26,16 @@ endfunction()
 read_calls(${OLD_CALLS} old_names old_numbers)
 read_calls(${NEWER_CALLS} newer_names newer_numbers)
 
+set(cpu_option "")
+set(suffix "")
+if(CPU AND NOT CPU STREQUAL "default")
+  set(cpu_option -cpu ${CPU})
+  set(suffix "-${CPU}")
+endif()
+
 set(failed "")
 foreach(run IN ITEMS probe version check)
-  set(log ${SCRATCH}/${run}.strace)
+  set(log ${SCRATCH}/${run}${suffix}.strace)
   file(REMOVE ${log})
   set(expected 0)
   if(run STREQUAL "probe")
@@ -41,7 +49,7 @@ foreach(run IN ITEMS probe version check)
                 hdd=${EXAMPLE}/dev/ide/host0/bus0/target0/lun0/disc)
     set(expected 1)
   endif()
-  execute_process(COMMAND qemu-ppc -strace -D ${log} ${command}
+  execute_process(COMMAND qemu-ppc ${cpu_option} -strace -D ${log} ${command}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL expected)
     message(FATAL_ERROR "${command} under qemu-ppc: ${status}\n${output}")

@@ -31,7 +31,12 @@ if [ ! -f "$out/vmlinux" ]; then
   # A line the kernel's Kconfig dropped (a missing dependency) would give a
   # kernel that boots without it; refuse that here rather than in the VM.
   while read -r line; do
-    case $line in CONFIG_*) grep -qx "$line" "$src/.config" || vm_fail "kernel configuration lacks $line" ;; esac
+    case $line in
+      CONFIG_*) grep -qx "$line" "$src/.config" || vm_fail "kernel configuration lacks $line" ;;
+      "# CONFIG_"*" is not set")
+        line=${line#\# }
+        ! grep -q "^${line%% *}=" "$src/.config" || vm_fail "kernel configuration has ${line%% *}" ;;
+    esac
   done <"$here/kernel.config"
   vm_step "$log" "kernel build" "${mk[@]}" vmlinux
   mkdir -p "$work/out"

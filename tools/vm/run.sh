@@ -10,9 +10,30 @@
 #   HOLD       a key held from the start until the menu appears ("" for none)
 #   LAUNCH     "only24" runs tarvo under the Linux 2.4 system call filter
 #   SHOT       "yes" saves the framebuffer once the menu is up ($runs/NAME/fb.raw)
-# Needs $kernel, $busybox, $only24, $tarvo, $runs, $repo.
+#   PLUGIN     a QEMU TCG plugin with its arguments ("" for none)
+# Needs $tarvo, $runs, $repo, $syscalls, and what vm_prepare sets.
 
 vm_time_limit=${TARVO_VM_TIME_LIMIT:-60}
+# No floating-point unit, as on the receivers' PowerPC 405 (the kernel has no
+# emulation of one either).
+vm_cpu=e500v2
+
+# Builds, or finds in the cache, the kernel and busybox ($kernel, $busybox),
+# and builds the launcher only24 and the hard-float program into $runs.
+vm_prepare() {
+  kernel=$(bash "$here/kernel.sh" | tail -n 1)
+  busybox=$(bash "$here/busybox.sh" | tail -n 1)
+  only24=$runs/only24
+  # On the receiver's soft-float musl: the core has no FPU, and glibc's
+  # start-up code uses it.
+  local musl
+  musl=$(bash "$here/../musl.sh" | tail -n 1)
+  "$musl/bin/musl-gcc" -mlong-double-64 -msoft-float -mcpu=powerpc -static -O2 -Wall -Wextra \
+    -Werror -o "$only24" "$here/only24.c" "$here/nofloat.c" || vm_fail "only24 does not build"
+  hardfloat=$runs/hardfloat
+  powerpc-linux-gnu-gcc -nostdlib -static -o "$hardfloat" "$here/hardfloat.S" ||
+    vm_fail "hardfloat does not build"
+}
 
 # The receiver's own start script: README's lines, with the exit status shown
 # and the launcher in front when asked for.
@@ -72,6 +93,7 @@ vm_boot() {
     cp -L "/usr/powerpc-linux-gnu/lib/$lib" "$root/lib/$lib"
   done
   cp "$only24" "$root/bin/only24"
+  cp "$hardfloat" "$root/bin/hardfloat"
   cp "$syscalls" "$root/etc/vm/linux-2.4-ppc-syscalls.txt"
   vm_start_script >"$root/etc/init.d/rcS"
 
@@ -132,8 +154,10 @@ SCN
   # so does the time limit.
   local start=$SECONDS
   : >"$dir/console.log"
-  qemu-system-ppc -M ppce500 -cpu e500mc -m 256 -nographic -no-reboot -nic none \
-    -kernel "$kernel" -initrd "$dir/initramfs.cpio" "${drives[@]}" \
+  local plugin=()
+  [ -z "${PLUGIN:-}" ] || plugin=(-plugin "$PLUGIN")
+  qemu-system-ppc -M ppce500 -cpu "$vm_cpu" -m 256 -nographic -no-reboot -nic none \
+    -kernel "$kernel" -initrd "$dir/initramfs.cpio" "${drives[@]}" "${plugin[@]}" \
     -append "console=ttyS0 panic=-1 video=vfb:720x576-8@60 vfb.videomemorysize=1048576" \
     </dev/null >"$dir/console.log" 2>&1 &
   local qemu=$!

@@ -16,14 +16,10 @@ sim=${TARVO_SIM:-$repo/build/host/tarvo-sim}
 syscalls=$repo/docs/linux-2.4-ppc-syscalls.txt
 [ -f "$syscalls" ] || vm_fail "$syscalls missing"
 started=$SECONDS
-kernel=$(bash "$here/kernel.sh" | tail -n 1)
-busybox=$(bash "$here/busybox.sh" | tail -n 1)
 runs=${TARVO_VM_RUNS:-$repo/build/vm}
 rm -rf "$runs"
 mkdir -p "$runs"
-only24=$runs/only24
-powerpc-linux-gnu-gcc -static -O2 -Wall -Wextra -Werror -o "$only24" "$here/only24.c" ||
-  vm_fail "only24 does not build"
+vm_prepare
 echo "tarvo-vm: kernel, busybox and launcher ready in $((SECONDS - started)) s"
 
 passed=0 failed=0
@@ -40,6 +36,14 @@ check() {  # check SCENARIO WHAT COMMAND...
 }
 console_has() { grep -qF -- "$2" "$runs/$1/console.log"; }
 console_lacks() { ! console_has "$@"; }
+# The core has no FPU and the kernel no emulation of one: the hard-float
+# program dies at its floating-point add (SIGILL, status 132), after its first
+# line; the soft-float tarvo then boots on the same core.
+no_fpu() {
+  console_has "$1" "tarvo-vm: core: e500v2" && console_has "$1" "hardfloat: before" &&
+    console_lacks "$1" "hardfloat: after" &&
+    console_has "$1" "tarvo-vm: hard-float program exited with 132"
+}
 # The configuration file on the flash disk after the VM stopped.
 saved_config() {  # saved_config SCENARIO PATH-ON-DISK EXPECTED
   local got
@@ -83,6 +87,7 @@ for launch in "" only24; do
   # charlie's own init runs inside its root.
   MODEL=type=DM7020 CONFIG=$(config bravo) MEDIA=$dm_media KEYS="1:down 1:ok"
   vm_boot "a$sfx"
+  check "a$sfx" "a core without FPU or its emulation" no_fpu "a$sfx"
   check "a$sfx" "tarvo exits 255" console_has "a$sfx" "tarvo-vm: tarvo exited with 255"
   check "a$sfx" "charlie's init runs" console_has "a$sfx" "tarvo-vm: image charlie started by /sbin/init inside its root"
   # (e) the choice is saved on the flash disk.
@@ -92,6 +97,7 @@ for launch in "" only24; do
   # from the disk in the CF slot, mounted as the hard disk.
   MODEL=type=DM500 CONFIG=$(config kilo) MEDIA=$other_media KEYS=
   vm_boot "b$sfx"
+  check "b$sfx" "a core without FPU or its emulation" no_fpu "b$sfx"
   check "b$sfx" "tarvo exits 255" console_has "b$sfx" "tarvo-vm: tarvo exited with 255"
   check "b$sfx" "kilo's ../go runs" console_has "b$sfx" \
     "tarvo-vm: image kilo of the disk in the CF slot started by ../go inside its root"
