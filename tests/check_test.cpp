@@ -268,15 +268,30 @@ TEST_F(CheckTest, MediaLayouts) {
          WriteFile(root, "/disk/tarvo/no-loader/sbin/init", dynamic, 0755);
          WriteFile(root, "/disk/tarvo/with-loader/sbin/init", dynamic, 0755);
          WriteFile(root, "/disk/tarvo/with-loader/lib/ld.so.1", ElfProgram(), 0755);
+         WriteFile(root, "/disk/tarvo/for-a-pc/sbin/init", ElfProgram({64, false, "", 62}), 0755);
+         WriteFile(root, "/disk/tarvo/object/sbin/init", ElfProgram({32, true, "", 20, 1}), 0755);
+         WriteFile(root, "/disk/tarvo/marked/sbin/init", "\xef\xbb\xbf#!/bin/sh\n", 0755);
+         WriteFile(root, "/disk/tarvo/marked/bin/sh", ElfProgram(), 0755);
+         WriteFile(root, "/disk/tarvo/windows/sbin/init", "#!/bin/sh\r\n", 0755);
+         WriteFile(root, "/disk/tarvo/windows/bin/sh", ElfProgram(), 0755);
        },
        {CannotStart("hdd", "dangling", 1, "/sbin/init -> /bin/busybox is missing inside the image"),
-        CannotStart("hdd", "loop", 2, "/sbin/init leads through a loop of links"),
-        CannotStart("hdd", "no-launcher", 3, kMissingInit),
+        CannotStart("hdd", "for-a-pc", 2,
+                    "/sbin/init is built for x86-64, not for this receiver's 32-bit PowerPC"),
+        CannotStart("hdd", "loop", 3, "/sbin/init leads through a loop of links"),
+        Starts("hdd", "marked", 4, "",
+               {"/sbin/init begins with a UTF-8 byte-order mark, so the kernel sees no #! line; "
+                "chroot runs it with the image's /bin/sh"}),
+        CannotStart("hdd", "no-launcher", 5, kMissingInit),
         CannotStart(
-            "hdd", "no-loader", 4,
+            "hdd", "no-loader", 6,
             "/sbin/init needs the program loader (PT_INTERP) /lib/ld.so.1, which is missing "
             "inside the image"),
-        Starts("hdd", "with-loader", 5)},
+        CannotStart("hdd", "object", 7, "/sbin/init is an object file (.o), not a program"),
+        CannotStart("hdd", "windows", 8,
+                    "/sbin/init has Windows line ends and needs the interpreter /bin/sh\\x0d, "
+                    "which is missing inside the image"),
+        Starts("hdd", "with-loader", 9)},
        ""},
       {"names as the listing rules take them, a file among the folders",
        {"--model", "dm7020", "usb=/stick"},
