@@ -376,7 +376,7 @@ void WarnOfArgument(Chain* c, const char* path, const ScriptLine& line) {
   Finish(&t);
 }
 
-// What an ELF file's problem is called; "" for a program that runs.
+// Says what is wrong with an ELF file, if anything, and how the kernel takes it.
 Verdict ElfProblem(Chain* c, Elf elf, uint32_t type, const char* machine, PreflightRole role) {
   switch (elf) {
     case Elf::kProgram:
@@ -408,9 +408,6 @@ Verdict ElfProblem(Chain* c, Elf elf, uint32_t type, const char* machine, Prefli
   }
   return Verdict::kRefused;
 }
-
-Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
-                  PreflightRole* nextRole);
 
 // Checks what an opened file of the chain holds; next gets the file it needs in
 // turn, "" for none.
