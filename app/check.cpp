@@ -276,12 +276,13 @@ Folder ReadFolder(const char* path, NameList* list) {
 }
 
 struct Medium {
-  const char* dir;          // null: not checked
-  bool named;               // given on the command line
-  bool read;                // its tarvo folder was listed
-  bool fat;                 // on a FAT file system
-  char tarvo[kLocalSize];   // the folder listed, here
-  char problem[kNoteSize];  // why it was not read; "" when it was, or has no tarvo folder unnamed
+  const char* dir;         // null: not checked
+  bool named;              // given on the command line
+  bool read;               // its tarvo folder was listed
+  bool fat;                // on a FAT file system
+  char tarvo[kLocalSize];  // the folder listed, here
+  // Why it was not read, or "": a mount point not named that has no tarvo folder has none.
+  char problem[kNoteSize];
   NameList list;
 };
 
@@ -703,8 +704,8 @@ bool FindImageFolder(Request* r, const Medium& medium, Row* row, char* local, si
     case PathLookup::kUnreadable:
       if (NotThisUsersToRead(*r, found.error)) {
         row->verdict = Verdict::kNotJudged;
-        FormatText(row->startNote, sizeof row->startNote, "%s cannot be read%s", shownEntry,
-                   kAsThisUser);
+        FormatText(row->startNote, sizeof row->startNote, "not judged: %s cannot be read%s",
+                   shownEntry, kAsThisUser);
         return false;
       }
       why = " cannot be read";
@@ -735,7 +736,7 @@ void JudgeImage(Request* r, const Medium& medium, int model, Row* row) {
   } else if (failure.problem == PreflightProblem::kUnreadable &&
              NotThisUsersToRead(*r, failure.error)) {
     row->verdict = Verdict::kNotJudged;
-    FormatText(row->startNote, sizeof row->startNote, "%s%s", reason, kAsThisUser);
+    FormatText(row->startNote, sizeof row->startNote, "not judged: %s%s", reason, kAsThisUser);
   } else {
     row->verdict = Verdict::kCannotStart;
     char hint[kShownSize + 96] = "";

@@ -296,9 +296,10 @@ TEST(TarvoCheckTool, AsAnotherUserWhatCannotBeReadIsNotJudged) {
     }
     EXPECT_EQ(verdicts,
               (std::vector<std::string>{
-                  "locked null; /sbin/init cannot be read" + asRoot,
+                  "locked null; not judged: /sbin/init cannot be read" + asRoot,
                   "picture true; warning: picture /boot/bootlogo.mvi cannot be read" + asRoot,
-                  "shell null; /sbin/init needs the interpreter /bin/sh, which cannot be read" +
+                  "shell null; not judged: /sbin/init needs the interpreter /bin/sh, which cannot "
+                  "be read" +
                       asRoot}));
     EXPECT_EQ(report["media"].items[1]["problem"].text, "tarvo cannot be read" + asRoot);
     EXPECT_EQ(run.status, 2);
