@@ -36,6 +36,10 @@ const char* Predicate(const PreflightFailure& f) {
       return "is missing";
     case PreflightProblem::kTooManyLinks:
       return "leads through too many links";
+    case PreflightProblem::kLinksTooDeep:
+      return "leads through links nested too deep";
+    case PreflightProblem::kLinkLoop:
+      return "leads through a loop of links";
     case PreflightProblem::kTooLong:
       return "has too long a path";
     case PreflightProblem::kUnreadable:
@@ -97,6 +101,9 @@ void AddSubject(Line* l, const PreflightFailure& f, bool named) {
     case PreflightRole::kLoader:
       Add(l, "the program loader");
       break;
+    case PreflightRole::kShell:
+      Add(l, "the shell");
+      break;
     default:
       Add(l, "a file it needs");
       return;
@@ -115,6 +122,11 @@ void Word(const PreflightFailure& f, Detail detail, Line* l) {
   // ls lists files too; the entry is then no image at all.
   if (f.role == PreflightRole::kFolder && f.problem == PreflightProblem::kNotFolder) {
     Add(l, "this is not a folder");
+    return;
+  }
+  // The interpreter's name then ends in a carriage return, which says nothing on a TV.
+  if (f.problem == PreflightProblem::kWindowsLineEnds) {
+    Add(l, "a script names its interpreter with a Windows line end");
     return;
   }
   // The image folder is the entry itself and goes unnamed; where links led is

@@ -16,7 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/preflight.h"
+#include "app/config.h"
+#include "app/discovery.h"
 
 extern char** environ;
 
@@ -80,15 +81,12 @@ std::string SmallProgram() {
   return b;
 }
 
-// An image that starts on the model when the one checked can: the menu shows
-// whether each can.
-bool LayOutImage(const fs::path& folder, const CheckedMedium& medium, const char* name,
-                 int boxModel) {
+// An image folder that can start on the model unless the report found that the
+// image checked cannot: the menu greys those.
+bool LayOutImage(const fs::path& folder, bool canStart, int boxModel) {
   std::error_code error;
   if (!fs::create_directory(folder, error) || error) return false;
-  char reason[kPreflightReasonSize];
-  std::string checked = std::string(medium.tarvo) + "/" + name;
-  if (!ImageCanStart(checked.c_str(), boxModel, reason, sizeof reason)) return true;
+  if (!canStart) return true;
   fs::path launcher = folder / (boxModel == 1 ? "sbin/init" : "go");
   if (!WriteText(launcher, SmallProgram())) return false;
   fs::permissions(launcher,
@@ -99,13 +97,20 @@ bool LayOutImage(const fs::path& folder, const CheckedMedium& medium, const char
 }
 
 // The receiver: its model line, no kernel version, a configuration that records
-// no listed image, and the media with their tarvo folders' names as folders,
-// each holding a launcher when the image checked can start.
-bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int mediaCount) {
+// the image booted last (none that is listed without settings), with the menu
+// on, and the media with their tarvo folders' names as folders, each holding a
+// launcher unless the report found that its image cannot start. NFS is searched
+// as the settings say; the share is there when nfs= was given.
+bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int mediaCount,
+            const BootSettings* settings) {
   bool nfs = false;
   for (int i = 0; i < mediaCount; i++) nfs = nfs || strcmp(media[i].medium, "nfs") == 0;
-  std::string config = std::string("1.9\n") + kNoImage + "\n" + kNoImage + "\nyes\nyes\n";
-  config += nfs ? std::string(kNfsExport) + "\n" + kNfsServer + "\n10.0.0.2\n" : "no\nno\nno\n";
+  bool searched = settings != nullptr ? NfsWanted(*settings) : nfs;
+  std::string image = settings != nullptr ? settings->imageName : kNoImage;
+  // No boot picture: the time-out may boot an image, and nothing is drawn after the menu.
+  std::string config = "1.9\n" + image + "\n" + image + "\nyes\nno\n";
+  config +=
+      searched ? std::string(kNfsExport) + "\n" + kNfsServer + "\n10.0.0.2\n" : "no\nno\nno\n";
   bool ok = WriteText(root / "proc/bus/dreambox", boxModel == 1 ? "type=DM7020\n" : "type=\n") &&
             WriteText(root / "proc/sys/kernel/osrelease", "\n") &&
             WriteText(root / (boxModel == 1 ? "usr/bin/tarvo.cfg" : "var/tuxbox/plugins/tarvo.cfg"),
@@ -117,11 +122,13 @@ bool LayOut(const fs::path& root, int boxModel, const CheckedMedium* media, int 
   }
   for (int i = 0; i < mediaCount && ok; i++) {
     const CheckedMedium& m = media[i];
+    if (strcmp(m.medium, "nfs") == 0 && !searched) continue;
     fs::path folder = root / MediumFolder(m.medium, boxModel);
     fs::create_directories(m.found ? folder / "tarvo" : folder, error);
     ok = !error;
     for (int k = 0; k < m.count && ok; k++) {
-      ok = LayOutImage(folder / "tarvo" / m.names[k], m, m.names[k], boxModel);
+      bool canStart = m.cannotStart == nullptr || !m.cannotStart[k];
+      ok = LayOutImage(folder / "tarvo" / m.names[k], canStart, boxModel);
     }
   }
   return ok;
@@ -162,7 +169,8 @@ std::string FirstLine(const fs::path& file) {
 
 }  // namespace
 
-bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount, const char* pngPath) {
+bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount,
+                  const BootSettings* settings, const char* pngPath) {
   std::string sim = ProgramFolder() + "/tarvo-sim";
   if (access(sim.c_str(), X_OK) != 0) return Fail("needs tarvo-sim beside tarvo-check: " + sim);
   const char* tmp = getenv("TMPDIR");
@@ -183,15 +191,15 @@ bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount, cons
   const fs::path root = scratch / "root";
   const fs::path shots = scratch / "shots";
   const fs::path output = scratch / "tarvo-sim.out";
-  if (!LayOut(root, boxModel, media, mediaCount)) {
+  if (!LayOut(root, boxModel, media, mediaCount, settings)) {
     return Fail("cannot lay out a receiver in " + scratch.string());
   }
   int status = RunSim(sim, {"--root", root.string(), "--shots", shots.string()}, output);
-  if (status != 0) {
+  if (status != 0 && status != 255) {
     return Fail("tarvo-sim ended with status " + std::to_string(status) + ": " + FirstLine(output));
   }
   // The menu's first frame is the last shot: the run ends in the menu's time-out,
-  // which boots the flash firmware and draws nothing more.
+  // which boots the flash firmware or an image without its picture, drawing nothing more.
   fs::path last;
   std::error_code error;
   for (const fs::directory_entry& e : fs::directory_iterator(shots, error)) {

@@ -391,8 +391,12 @@ int SysStatfs(const char* path, SysFsStatus* status) {
   if (stat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
   status->blockSize = 1024;
   status->blocks = SimFileSystemKiB(resolved);
+  status->type = SimFileSystemType(resolved);
   return 0;
 }
+
+// The simulated receiver runs its program as root, as the receiver does.
+uid_t SysGeteuid() { return 0; }
 
 int SysShell(const char* commandLine) {
   CountSeamCall();

@@ -27,6 +27,7 @@ struct SimOptions {
   std::vector<std::string> absent;  // opening these fails with ENOENT
   std::vector<std::pair<std::string, std::string>> fail;  // path, request ("0x4601", "mmap")
   std::vector<std::string> readonly;  // writes at or below these fail with EROFS
+  std::vector<std::string> fat;       // statfs calls these folders and all below them FAT
   int64_t allocLimit = -1;            // allocations larger than this fail; -1: no limit
   std::vector<SimKeyPress> keys;      // in any order
   SimRcMode rcMode = SimRcMode::kBuffered;

@@ -59,6 +59,15 @@ TEST(ScreenReason, EachProblemHasItsWording) {
        "Cannot start: this is not a folder"},
       {Failure(P::kTooManyLinks, R::kLauncher, "/sbin/init"),
        "Cannot start: /sbin/init leads through too many links"},
+      {Failure(P::kLinksTooDeep, R::kLauncher, "/sbin/init"),
+       "Cannot start: /sbin/init leads through links nested too deep"},
+      {Failure(P::kLinkLoop, R::kLoader, "/lib/ld.so.1"),
+       "Cannot start: the program loader /lib/ld.so.1 leads through a loop of links"},
+      {Failure(P::kMissing, R::kShell, "/bin/sh"), "Cannot start: the shell /bin/sh is missing"},
+      {Failure(P::kEmpty, R::kShell, "/bin/sh", "/bin/busybox"),
+       "Cannot start: the shell /bin/sh leads to /bin/busybox, which is empty"},
+      {Failure(P::kWindowsLineEnds, R::kInterpreter, "/bin/sh\r"),
+       "Cannot start: a script names its interpreter with a Windows line end"},
       {Failure(P::kTooLong, R::kLauncher, "/sbin/init", "/usr/bin/x"),
        "Cannot start: /sbin/init leads to /usr/bin/x, which has too long a path"},
       {Failure(P::kUnreadable, R::kInterpreter, "/bin/sh"),
@@ -131,17 +140,16 @@ TEST(ScreenReason, EachProblemHasItsWording) {
 // Whatever the problem, the role and the names, a line the font draws comes
 // out, within the width when the shortest wording fits.
 TEST(ScreenReason, EveryFailureGetsALineThatFits) {
-  const std::string wide(1023, 'W');
+  const std::string wide(1023, 'M');
   for (int problem = static_cast<int>(P::kMissing); problem <= 255; problem++) {
-    for (int role = static_cast<int>(R::kFolder); role <= static_cast<int>(R::kLoader) + 1;
-         role++) {
+    for (int role = static_cast<int>(R::kFolder); role <= static_cast<int>(R::kShell) + 1; role++) {
       SCOPED_TRACE(std::to_string(problem) + " " + std::to_string(role));
       std::string line =
           Line(Failure(static_cast<P>(problem), static_cast<R>(role), wide, wide, wide));
       ASSERT_EQ(line.rfind("Cannot start: ", 0), 0u) << line;
       ASSERT_TRUE(FBCanDrawText(line.c_str())) << line;
       ASSERT_LE(FBTextWidth(kHeight, line.c_str()), kWidth) << line;
-      ASSERT_EQ(line.find('W'), std::string::npos) << line;
+      ASSERT_EQ(line.find('M'), std::string::npos) << line;
     }
   }
   // Narrower than every wording: the shortest stands, never a cut name.
