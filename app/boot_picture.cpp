@@ -68,11 +68,18 @@ void Request(int fd, uint32_t request, long value, const char* label) {
 
 }  // namespace
 
+const char* const* BootPictureFiles(int boxModel) {
+  static const char* const dm7020[] = {"/boot/bootlogo.mvi", "/root/platform/kernel/bild", nullptr};
+  return boxModel == 1 ? dm7020 : dm7020 + 1;
+}
+
 BootPicture OpenBootPicture(const char* imageRoot, int boxModel, char* path, size_t pathSize,
                             int* fd, int64_t* size) {
   int file = -1;
-  if (boxModel == 1) file = OpenPicture(imageRoot, "/boot/bootlogo.mvi", path, pathSize);
-  if (file < 0) file = OpenPicture(imageRoot, "/root/platform/kernel/bild", path, pathSize);
+  const char* const* files = BootPictureFiles(boxModel);
+  for (int i = 0; file < 0 && files[i] != nullptr; i++) {
+    file = OpenPicture(imageRoot, files[i], path, pathSize);
+  }
   if (file < 0) return BootPicture::kNone;
   SysFileStatus status;
   // Only a regular file has a size that reading it gives: a FIFO, a device or a

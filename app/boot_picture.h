@@ -16,6 +16,10 @@ enum class BootPicture {
   kFound,
 };
 
+// The files the hand-off tries for an image's picture, in this order, inside
+// the image; null after the last.
+const char* const* BootPictureFiles(int boxModel);
+
 // Opens the picture the hand-off plays for the image at imageRoot: on the DM7020
 // (boxModel 1) /boot/bootlogo.mvi, or /root/platform/kernel/bild when that does
 // not open; on other models only the latter. path gets the file tried last. For

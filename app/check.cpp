@@ -1,5 +1,7 @@
 #include "app/check.h"
 
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,7 +12,10 @@
 #include "app/boot_entries.h"
 #include "app/boot_model.h"
 #include "app/boot_picture.h"
+#include "app/config.h"
+#include "app/config_inspect.h"
 #include "app/discovery.h"
+#include "app/path_lookup.h"
 #include "app/preflight.h"
 #include "fb/text.h"
 #include "platform/format.h"
@@ -19,25 +24,33 @@
 namespace {
 
 constexpr int kMedia = 4;
+constexpr int kNfs = 3;
 // In the menu's order.
 const char* const kMediumNames[kMedia] = {"cf", "usb", "hdd", "nfs"};
 const char* const kMountPoints[kMedia] = {"/mnt/cf", "/mnt/usb", "/hdd", "/mnt/nfs"};
+const char* const kMediumWords[kMedia] = {"the CompactFlash card", "the USB medium",
+                                          "the hard disk", "the NFS share"};
+// What the receiver reads below a medium's mount point, as long as its kernel
+// follows, must still make one path here with DIR in front.
 constexpr size_t kMostDirLength = 512;
+constexpr size_t kLocalSize = kMostDirLength + kKernelPathSize;
 // A folder entry's name has at most 255 bytes, and so has each line of it.
 constexpr size_t kLineSize = 256;
-constexpr size_t kTarvoSize = kMostDirLength + sizeof "/tarvo";
-constexpr size_t kRootSize = kTarvoSize + kLineSize;
-constexpr size_t kPicturePathSize = kRootSize + 32;
+constexpr size_t kReceiverPathSize = sizeof "/mnt/usb/tarvo/" + kLineSize;
+constexpr size_t kPicturePathSize = kLocalSize + 32;
 constexpr size_t kInsidePathSize = 32;
 // What ShowText makes of a name: up to four characters a byte.
 constexpr size_t kShownSize = 4 * kLineSize + 4;
-constexpr size_t kNoteSize = kPreflightReasonSize + kShownSize;
-constexpr int kMostNameColumn = 32;
+constexpr size_t kNoteSize = kPreflightReasonSize + 3 * kShownSize;
 constexpr int kPictureColumn = 26;  // "/root/platform/kernel/bild"
 constexpr uint8_t kSequenceHeader[4] = {0x00, 0x00, 0x01, 0xB3};
+constexpr int64_t kFatType = 0x4D44;  // MSDOS_SUPER_MAGIC: FAT, also as vfat
+// The version of the JSON document's form; a program reading it checks it.
+constexpr int kJsonVersion = 2;
 
 const char kUsage[] =
-    "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png] [MEDIUM=DIR ...]\n";
+    "Usage: tarvo-check [--model dm7020|other] [--config FILE] [--json] [--preview FILE.png]\n"
+    "                   [MEDIUM=DIR ...]\n";
 
 const char kHelp[] =
     "Reports what the receiver will do with every entry of the media's tarvo folders:\n"
@@ -45,23 +58,31 @@ const char kHelp[] =
     "boot picture that plays, and what looks wrong. It runs the receiver's own rules\n"
     "and only reads.\n"
     "\n"
-    "  MEDIUM=DIR          DIR holds the tarvo folder of MEDIUM: cf, usb, hdd or nfs.\n"
-    "                      Media are checked in the menu's order, cf, usb, hdd, nfs.\n"
-    "                      Without any: the receiver's /mnt/cf, /mnt/usb, /hdd and\n"
-    "                      /mnt/nfs as they are mounted now.\n"
+    "  MEDIUM=DIR          DIR holds the tarvo folder of MEDIUM: cf, usb, hdd or nfs,\n"
+    "                      DIR at most 512 bytes long. Media are checked in the\n"
+    "                      menu's order, cf, usb, hdd, nfs. Links on them lead where\n"
+    "                      they lead on the receiver, /hdd/... into hdd's DIR. On the\n"
+    "                      receiver, without any: its /mnt/cf, /mnt/usb, /hdd and\n"
+    "                      /mnt/nfs as they are mounted now; on a PC, give at least one.\n"
     "  --model dm7020|other\n"
     "                      the model whose launcher (/sbin/init or /go) and boot\n"
     "                      pictures count; by default the one /proc/bus/dreambox\n"
     "                      names, other when it cannot be read\n"
+    "  --config FILE       the receiver's tarvo.cfg: which entry the menu highlights,\n"
+    "                      what boots without a key, whether pictures play, the NFS\n"
+    "                      mount, and what in the file changes the receiver's\n"
+    "                      behaviour unseen. On the receiver, without media named,\n"
+    "                      its own by default\n"
     "  --json              one JSON document instead of the table\n"
     "  --preview FILE.png  also write the menu's first frame for these media, drawn by\n"
-    "                      the tarvo-sim beside this program (PC build only)\n"
-    "  --help              this text\n"
+    "                      the tarvo-sim beside this program (PC build only); with\n"
+    "                      --config, the page with the highlighted entry\n"
+    "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
     "Exit status: 0 when every entry is listed and can start, 1 when at least one has\n"
-    "a problem, 2 on bad usage or when a folder or the preview cannot be read or\n"
-    "written.\n";
+    "a problem, 2 on bad usage, or when a medium has no tarvo folder or cannot be\n"
+    "read, or the preview cannot be written.\n";
 
 // Standard output in blocks.
 struct Output {
@@ -98,23 +119,93 @@ void PutCell(Output* out, const char* text, int width) {
   for (int n = static_cast<int>(strlen(text)); n < width + 2; n++) Put(out, " ");
 }
 
-// A JSON string: printable ASCII as it is, every other byte as \u00XX.
+// The length of the UTF-8 sequence at p, 0 when it is none: no overlong form,
+// no surrogate, nothing above U+10FFFF.
+size_t Utf8Length(const uint8_t* p) {
+  uint8_t c = p[0];
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  if (n == 0 || c > 0xF4 || c == 0xC0 || c == 0xC1) return 0;
+  for (size_t i = 1; i < n; i++) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  }
+  if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90) ||
+      (c == 0xF4 && p[1] > 0x8F)) {
+    return 0;
+  }
+  return n;
+}
+
+bool IsUtf8(const char* text) {
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
+    size_t n = *p < 0x80 ? 1 : Utf8Length(p);
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
+// A JSON string: UTF-8 characters as they are, control characters escaped,
+// and a byte that is no UTF-8 as U+FFFD.
 void PutJson(Output* out, const char* text) {
   Put(out, "\"");
-  for (const char* p = text; *p != 0; p++) {
-    uint8_t c = static_cast<uint8_t>(*p);
+  const char* hex = "0123456789abcdef";
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
+    uint8_t c = *p;
     if (c == '"' || c == '\\') {
       char unit[2] = {'\\', static_cast<char>(c)};
       PutBytes(out, unit, 2);
-    } else if (c >= 0x20 && c < 0x7F) {
-      PutBytes(out, p, 1);
-    } else {
-      const char* hex = "0123456789abcdef";
+      p++;
+    } else if (c < 0x20 || c == 0x7F) {
       char unit[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
       PutBytes(out, unit, 6);
+      p++;
+    } else if (c < 0x80) {
+      PutBytes(out, reinterpret_cast<const char*>(p), 1);
+      p++;
+    } else if (size_t n = Utf8Length(p)) {
+      PutBytes(out, reinterpret_cast<const char*>(p), n);
+      p += n;
+    } else {
+      Put(out, "\\ufffd");
+      p++;
     }
   }
   Put(out, "\"");
+}
+
+// "key": "text", and when text is no UTF-8, its exact bytes as "keyHex": "..".
+void PutJsonBytes(Output* out, const char* key, const char* text) {
+  Put(out, "\"");
+  Put(out, key);
+  Put(out, "\": ");
+  PutJson(out, text);
+  if (IsUtf8(text)) return;
+  Put(out, ", \"");
+  Put(out, key);
+  Put(out, "Hex\": \"");
+  const char* hex = "0123456789abcdef";
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; p++) {
+    char unit[2] = {hex[*p >> 4], hex[*p & 15]};
+    PutBytes(out, unit, 2);
+  }
+  Put(out, "\"");
+}
+
+void PutJsonOrNull(Output* out, const char* text) {
+  if (text != nullptr && text[0] != 0) {
+    PutJson(out, text);
+  } else {
+    Put(out, "null");
+  }
+}
+
+void PutJsonList(Output* out, const char* const* texts, int count) {
+  Put(out, "[");
+  for (int i = 0; i < count; i++) {
+    if (i > 0) Put(out, ", ");
+    PutJson(out, texts[i]);
+  }
+  Put(out, "]");
 }
 
 // One medium's tarvo folder: its names, each ending in a zero byte, and the
@@ -145,20 +236,18 @@ int CompareNames(const void* a, const void* b) {
   return strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
 }
 
-enum class Folder { kRead, kAbsent, kUnreadable, kNoMemory };
+enum class Folder { kRead, kUnreadable, kNoMemory };
 
-// The names ls -1 writes for the folder; errno tells why it is unreadable.
+// Every name in the folder but "." and "..", in byte order; errno tells why it
+// is unreadable.
 Folder ReadFolder(const char* path, NameList* list) {
   SysDir* dir = SysOpenDir(path);
-  if (dir == nullptr) {
-    return errno == ENOENT || errno == ENOTDIR ? Folder::kAbsent : Folder::kUnreadable;
-  }
+  if (dir == nullptr) return Folder::kUnreadable;
   Folder read = Folder::kRead;
   const char* name = nullptr;
   int result;
   while ((result = SysReadDir(dir, &name)) == 1) {
-    // ls without -a leaves out every name beginning with ".", "." and ".." among them.
-    if (name[0] == '.') continue;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
     size_t size = strlen(name) + 1;
     if (!Grow(list, list->used + size)) {
       read = Folder::kNoMemory;
@@ -187,20 +276,74 @@ Folder ReadFolder(const char* path, NameList* list) {
 }
 
 struct Medium {
-  const char* dir;  // null: not checked
-  bool named;       // given on the command line
-  char tarvo[kTarvoSize];
+  const char* dir;         // null: not checked
+  bool named;              // given on the command line
+  bool read;               // its tarvo folder was listed
+  bool fat;                // on a FAT file system
+  char tarvo[kLocalSize];  // the folder listed, here
+  // Why it was not read, or "": a mount point not named that has no tarvo folder has none.
+  char problem[kNoteSize];
   NameList list;
-  bool found;
+  bool* cannotStart;  // for each name, from the report; null without memory for it
+};
+
+enum class ModelFrom { kOption, kModelFile, kDefault };
+
+// The entry the menu highlights when the configuration is known.
+struct Highlight {
+  int32_t index;  // 0: the flash firmware
+  int medium;
+  char name[kLineSize];
+  int verdict;          // a Verdict
+  char why[kNoteSize];  // its problem, when it cannot start or is not judged
 };
 
 struct Request {
   int model;  // -1: the model file's
+  ModelFrom modelFrom;
   bool json;
   const char* preview;
+  const char* config;  // the configuration to judge by, null for none
   bool anyNamed;
+  bool root;  // running as root, as the receiver does
   Medium media[kMedia];
+  ConfigInspection inspection;
+  Highlight highlight;
+  PathLookupWork work;
 };
+
+bool AtOrBelow(const char* path, const char* top) {
+  size_t n = strlen(top);
+  return strncmp(path, top, n) == 0 && (path[n] == 0 || path[n] == '/');
+}
+
+// The medium a receiver path lies on, by its mount point; -1 for none.
+int MediumAt(const char* path) {
+  for (int m = 0; m < kMedia; m++) {
+    if (AtOrBelow(path, kMountPoints[m])) return m;
+  }
+  return -1;
+}
+
+// Where a path of the receiver lies here. With media named, a path on a
+// medium's mount point lies in its DIR and every other path outside what can
+// be seen here; with none, on the receiver, every path is its own.
+bool OnTheMedia(const void* context, const char* path, char* out, size_t size) {
+  const Request* r = static_cast<const Request*>(context);
+  const char* local = path;
+  const char* dir = "";
+  if (r->anyNamed) {
+    int m = MediumAt(path);
+    if (m < 0 || r->media[m].dir == nullptr) return false;
+    dir = r->media[m].dir;
+    local = path + strlen(kMountPoints[m]);
+  }
+  size_t a = strlen(dir), b = strlen(local);
+  if (a + b >= size) return false;
+  memcpy(out, dir, a);
+  memcpy(out + a, local, b + 1);
+  return true;
+}
 
 // Each line ls writes for a name: the name split at its line feeds.
 struct Lines {
@@ -220,6 +363,9 @@ bool NextLine(Lines* l) {
   l->next = end != nullptr ? end + 1 : nullptr;
   return true;
 }
+
+// ls -1 leaves out names beginning with "."; the whole name is one entry then.
+bool Hidden(const char* name) { return name[0] == '.'; }
 
 void BadUsage(const char* what) {
   char line[kShownSize + 128];
@@ -251,6 +397,11 @@ const char* OptionValue(const char* name, int argc, char** argv, int* i) {
 bool IsOption(const char* arg, const char* name) {
   size_t length = strlen(name);
   return strncmp(arg, name, length) == 0 && (arg[length] == 0 || arg[length] == '=');
+}
+
+bool EndsInPng(const char* path) {
+  size_t n = strlen(path);
+  return n > 4 && strcasecmp(path + n - 4, ".png") == 0;
 }
 
 bool TakeMedium(const char* arg, Request* r) {
@@ -302,7 +453,7 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
       if (!TakeMedium(arg, r)) return Parse::kBad;
     } else if (strcmp(arg, "--") == 0) {
       optionsEnded = true;
-    } else if (strcmp(arg, "--help") == 0) {
+    } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
       SysPrintOut(kUsage);
       SysPrintOut(kHelp);
       return Parse::kDone;
@@ -324,6 +475,15 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
         BadArgument("--model '%s': accepts dm7020 or other", value);
         return Parse::kBad;
       }
+    } else if (IsOption(arg, "--config")) {
+      const char* value = OptionValue("--config", argc, argv, &i);
+      if (value == nullptr) return Parse::kBad;
+      SysFileStatus status;
+      if (value[0] == 0 || SysStat(value, &status) != 0) {
+        BadArgument("--config '%s': no such file", value);
+        return Parse::kBad;
+      }
+      r->config = value;
     } else if (IsOption(arg, "--preview")) {
       const char* value = OptionValue("--preview", argc, argv, &i);
       if (value == nullptr) return Parse::kBad;
@@ -335,32 +495,47 @@ Parse ParseCommandLine(int argc, char** argv, const CheckBuild& build, Request* 
         BadUsage("--preview needs a file name");
         return Parse::kBad;
       }
+      if (!EndsInPng(value)) {
+        BadArgument("--preview '%s': the preview's file name must end in .png", value);
+        return Parse::kBad;
+      }
       r->preview = value;
     } else {
       BadArgument("unknown option '%s'", arg);
       return Parse::kBad;
     }
   }
+  if (build.needsMedia && !r->anyNamed) {
+    BadUsage(
+        "name at least one medium, such as usb=/media/stick: this machine has no receiver's "
+        "media at /mnt/cf, /mnt/usb, /hdd or /mnt/nfs");
+    return Parse::kBad;
+  }
   return Parse::kRun;
 }
 
+// A line that names no folder cannot start either.
+enum class Verdict { kCannotStart, kStarts, kNotJudged };
+
 // One line of a listing, checked.
 struct Row {
-  const char* medium;
+  int medium;
   const char* name;  // the folder name the line belongs to
   const char* line;
-  ListingLine listing;
+  bool hidden;
   int32_t index;  // in the menu, when listed
   bool isName;
-  bool startable;
+  Verdict verdict;
+  bool otherModels;               // its launcher is missing, but the other model's would start
   char picture[kInsidePathSize];  // "" for none
   const char* problems[2];
   int problemCount;
-  const char* warnings[3];
+  const char* warnings[3 + kMostPreflightWarnings];
   int warningCount;
-  char cannotStart[kNoteSize];
+  char startNote[kNoteSize];
   char split[kNoteSize];
   char pictureNote[kNoteSize];
+  PreflightWarnings preflight;
 };
 
 const char* WhyNotListed(ListingLine listing) {
@@ -381,9 +556,35 @@ const char* WhyNotListed(ListingLine listing) {
   return nullptr;
 }
 
+bool NotThisUsersToRead(const Request& r, int error) {
+  return !r.root && (error == EACCES || error == EPERM);
+}
+
+const char kAsThisUser[] = " here as this user; the receiver runs as root";
+
 // The picture the hand-off would play, and what is odd about it.
-void CheckPicture(const char* root, int model, Row* row) {
+void CheckPicture(const Request& r, const char* root, int model, Row* row) {
   char path[kPicturePathSize];
+  // As another user than root a picture may be there that the receiver would play.
+  if (!r.root) {
+    const char* const* files = BootPictureFiles(model);
+    for (int i = 0; files[i] != nullptr; i++) {
+      FormatText(path, sizeof path, "%s%s", root, files[i]);
+      SysFileStatus status;
+      int fd = SysStat(path, &status) == 0 ? SysOpen(path, O_RDONLY | O_NONBLOCK) : -1;
+      int error = errno;
+      if (fd >= 0) {
+        SysClose(fd);
+        break;
+      }
+      if (NotThisUsersToRead(r, error)) {
+        FormatText(row->pictureNote, sizeof row->pictureNote, "picture %s cannot be read%s",
+                   files[i], kAsThisUser);
+        row->warnings[row->warningCount++] = row->pictureNote;
+        return;
+      }
+    }
+  }
   int fd = -1;
   int64_t size = -1;
   BootPicture found = OpenBootPicture(root, model, path, sizeof path, &fd, &size);
@@ -418,61 +619,195 @@ void CheckPicture(const char* root, int model, Row* row) {
   row->warnings[row->warningCount++] = row->pictureNote;
 }
 
-void CheckRow(const Medium& medium, int model, Row* row) {
-  row->listing = ListLine(row->line);
-  row->index = row->listing == ListingLine::kListed ? bootEntries.lastIndex : -1;
-  if (const char* why = WhyNotListed(row->listing)) row->problems[row->problemCount++] = why;
-  if (strchr(row->name, '\n') != nullptr) {
-    char shown[kShownSize];
-    ShowText(row->name, shown, sizeof shown);
-    FormatText(row->split, sizeof row->split,
-               "a line of the name \"%s\", which ls splits at its line feeds", shown);
-    row->warnings[row->warningCount++] = row->split;
+// For an image whose launcher is missing: a single folder in it that holds
+// the launcher, as when an image was copied in with the folder around it.
+void OneFolderTooDeep(const char* root, int model, char* hint, size_t size) {
+  hint[0] = 0;
+  SysDir* dir = SysOpenDir(root);
+  if (dir == nullptr) return;
+  char inner[kLineSize] = "";
+  int folders = 0;
+  const char* name = nullptr;
+  while (SysReadDir(dir, &name) == 1) {
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    if (++folders == 1) FormatText(inner, sizeof inner, "%s", name);
   }
-  row->isName = row->listing != ListingLine::kEmpty && row->listing != ListingLine::kNotAName;
-  if (!row->isName) return;
-  if (row->listing == ListingLine::kListed && !FBCanDrawText(row->line)) {
-    row->warnings[row->warningCount++] =
-        "the menu's font cannot draw this name: its row stays empty";
-  }
-  char root[kRootSize];
-  FormatText(root, sizeof root, "%s/%s", medium.tarvo, row->line);
-  char reason[kPreflightReasonSize];
-  row->startable = ImageCanStart(root, model, reason, sizeof reason);
-  if (!row->startable) {
-    FormatText(row->cannotStart, sizeof row->cannotStart, "cannot start: %s", reason);
-    row->problems[row->problemCount++] = row->cannotStart;
-  }
-  CheckPicture(root, model, row);
-  // The hand-off checks the image before its picture: one that cannot start shows none.
-  if (!row->startable) row->picture[0] = 0;
+  SysCloseDir(dir);
+  if (folders != 1) return;
+  const char* launcher = model == 1 ? "/sbin/init" : "/go";
+  char path[kLocalSize + kLineSize + 16];
+  FormatText(path, sizeof path, "%s/%s%s", root, inner, launcher);
+  SysFileStatus status;
+  if (SysLstat(path, &status) != 0) return;
+  char shown[kShownSize];
+  ShowText(inner, shown, sizeof shown);
+  FormatText(hint, size, "; the image seems to be one folder too deep: %s%s is there", shown,
+             launcher);
 }
 
-void PutJsonList(Output* out, const char* const* texts, int count) {
-  Put(out, "[");
-  for (int i = 0; i < count; i++) {
-    if (i > 0) Put(out, ", ");
-    PutJson(out, texts[i]);
+// Whether the image folder of a line is there as the receiver will find it,
+// following links as it will; local gets where it lies here. Otherwise
+// row->startNote says why.
+bool FindImageFolder(Request* r, const Medium& medium, Row* row, char* local, size_t size) {
+  char receiverPath[kReceiverPathSize];
+  FormatText(receiverPath, sizeof receiverPath, "%s/tarvo/%s", kMountPoints[row->medium],
+             row->line);
+  char entry[kLocalSize + kLineSize];
+  char shownEntry[kShownSize * 2];
+  FormatText(entry, sizeof entry, "%s/%s", medium.tarvo, row->line);
+  ShowText(entry, shownEntry, sizeof shownEntry);
+  PathFound found;
+  PathLookup lookup = LookUpPath(receiverPath, {OnTheMedia, r}, &found, &r->work);
+  char target[kShownSize];
+  ShowText(found.path, target, sizeof target);
+  char led[kShownSize + 8] = "";
+  if (found.throughLink) FormatText(led, sizeof led, " -> %s", target);
+  const char* why = nullptr;
+  row->verdict = Verdict::kCannotStart;
+  switch (lookup) {
+    case PathLookup::kFound:
+      if (S_ISDIR(found.status.mode) && OnTheMedia(r, found.path, local, size)) return true;
+      why = " is not a folder";
+      break;
+    case PathLookup::kMissing:
+      why = " is missing";
+      break;
+    case PathLookup::kOutside: {
+      int m = MediumAt(found.path);
+      if (m >= 0) {
+        row->verdict = Verdict::kNotJudged;
+        FormatText(row->startNote, sizeof row->startNote,
+                   "not judged: %s%s lies on %s, which is not given here: add %s=DIR", shownEntry,
+                   led, kMediumWords[m], kMediumNames[m]);
+        return false;
+      }
+      why =
+          " lies outside the receiver's media: the receiver looks for it in its own flash "
+          "memory, not on this machine";
+      break;
+    }
+    case PathLookup::kLoop:
+      led[0] = 0;
+      why = " leads through a loop of links";
+      break;
+    case PathLookup::kTooDeep:
+      led[0] = 0;
+      why = " leads through more than 5 links inside one another, the kernel's limit";
+      break;
+    case PathLookup::kTooManyLinks:
+      led[0] = 0;
+      why = " leads through more than 40 links, the kernel's limit";
+      break;
+    case PathLookup::kTooLong:
+      led[0] = 0;
+      why = " has too long a path to follow";
+      break;
+    case PathLookup::kUnreadable:
+      if (NotThisUsersToRead(*r, found.error)) {
+        row->verdict = Verdict::kNotJudged;
+        FormatText(row->startNote, sizeof row->startNote, "not judged: %s cannot be read%s",
+                   shownEntry, kAsThisUser);
+        return false;
+      }
+      why = " cannot be read";
+      break;
   }
-  Put(out, "]");
+  FormatText(row->startNote, sizeof row->startNote, "cannot start: %s%s%s", shownEntry, led, why);
+  return false;
+}
+
+void JudgeImage(Request* r, const Medium& medium, int model, Row* row) {
+  char root[kLocalSize];
+  if (!FindImageFolder(r, medium, row, root, sizeof root)) {
+    row->problems[row->problemCount++] = row->startNote;
+    return;
+  }
+  SysFsStatus fs;
+  PreflightOptions options;
+  options.everyFileExecutable = SysStatfs(root, &fs) == 0 && fs.type == kFatType;
+  char reason[kPreflightReasonSize];
+  PreflightFailure failure;
+  bool starts =
+      ImageCanStart(root, model, options, reason, sizeof reason, &failure, &row->preflight);
+  if (starts) {
+    row->verdict = Verdict::kStarts;
+    for (int i = 0; i < row->preflight.count; i++) {
+      row->warnings[row->warningCount++] = row->preflight.texts[i];
+    }
+  } else if (failure.problem == PreflightProblem::kUnreadable &&
+             NotThisUsersToRead(*r, failure.error)) {
+    row->verdict = Verdict::kNotJudged;
+    FormatText(row->startNote, sizeof row->startNote, "not judged: %s%s", reason, kAsThisUser);
+  } else {
+    row->verdict = Verdict::kCannotStart;
+    char hint[kShownSize + 96] = "";
+    if (failure.role == PreflightRole::kLauncher && failure.problem == PreflightProblem::kMissing &&
+        failure.reached[0] == 0) {
+      OneFolderTooDeep(root, model, hint, sizeof hint);
+      char other[kPreflightReasonSize];
+      row->otherModels =
+          ImageCanStart(root, 1 - model, options, other, sizeof other, nullptr, nullptr);
+    }
+    FormatText(row->startNote, sizeof row->startNote, "cannot start: %s%s", reason, hint);
+  }
+  if (row->verdict != Verdict::kStarts) row->problems[row->problemCount++] = row->startNote;
+  // Of an image this user cannot read, its picture cannot be known either.
+  if (row->verdict == Verdict::kNotJudged) return;
+  CheckPicture(*r, root, model, row);
+  // The hand-off checks the image before its picture: one that cannot start shows none.
+  if (row->verdict != Verdict::kStarts) row->picture[0] = 0;
+}
+
+// Whether discovery lists the medium at all: NFS only when the configuration asks for it.
+bool Searched(const Request& r, int medium) {
+  return r.config == nullptr || medium != kNfs || NfsWanted(r.inspection.settings);
+}
+
+void CheckRow(Request* r, const Medium& medium, int model, Row* row) {
+  row->index = -1;
+  row->isName = true;
+  // Either is checked all the same, so that renaming it or switching NFS on shows what would
+  // follow.
+  if (row->hidden) {
+    row->problems[row->problemCount++] =
+        "not listed: a hidden name, beginning with \".\", which ls -1 leaves out";
+  } else if (!Searched(*r, row->medium)) {
+    row->problems[row->problemCount++] = "not listed: the configuration switches NFS off";
+  } else {
+    ListingLine listing = ListLine(row->line);
+    if (listing == ListingLine::kListed) row->index = bootEntries.lastIndex;
+    if (const char* why = WhyNotListed(listing)) row->problems[row->problemCount++] = why;
+    row->isName = listing != ListingLine::kEmpty && listing != ListingLine::kNotAName;
+    if (strchr(row->name, '\n') != nullptr) {
+      char shown[kShownSize];
+      ShowText(row->name, shown, sizeof shown);
+      FormatText(row->split, sizeof row->split,
+                 "a line of the name \"%s\", which ls splits at its line feeds", shown);
+      row->warnings[row->warningCount++] = row->split;
+    }
+    if (listing == ListingLine::kListed && !FBCanDrawText(row->line)) {
+      row->warnings[row->warningCount++] =
+          "the menu's font cannot draw this name: its row stays empty";
+    }
+  }
+  if (row->isName) JudgeImage(r, medium, model, row);
 }
 
 void PutJsonRow(Output* out, const Row& row, bool first) {
   Put(out, first ? "\n  {\"medium\": " : ",\n  {\"medium\": ");
-  PutJson(out, row.medium);
-  Put(out, ", \"name\": ");
-  PutJson(out, row.line);
+  PutJson(out, kMediumNames[row.medium]);
+  Put(out, ", ");
+  PutJsonBytes(out, "name", row.line);
   char index[16] = "null";
   if (row.index >= 0) FormatText(index, sizeof index, "%d", static_cast<int>(row.index));
   Put(out, row.index >= 0 ? ", \"listed\": true, \"index\": " : ", \"listed\": false, \"index\": ");
   Put(out, index);
-  Put(out, row.startable ? ", \"startable\": true, \"picture\": "
-                         : ", \"startable\": false, \"picture\": ");
-  if (row.picture[0] != 0) {
-    PutJson(out, row.picture);
-  } else {
-    Put(out, "null");
-  }
+  Put(out, ", \"startable\": ");
+  Put(out, row.verdict == Verdict::kStarts        ? "true"
+           : row.verdict == Verdict::kCannotStart ? "false"
+                                                  : "null");
+  Put(out, ", \"picture\": ");
+  PutJsonOrNull(out, row.picture);
   Put(out, ", \"problems\": ");
   PutJsonList(out, row.problems, row.problemCount);
   Put(out, ", \"warnings\": ");
@@ -482,7 +817,7 @@ void PutJsonRow(Output* out, const Row& row, bool first) {
 
 void PutTextRow(Output* out, const Row& row, int nameWidth) {
   char cell[kShownSize];
-  PutCell(out, row.medium, 6);
+  PutCell(out, kMediumNames[row.medium], 6);
   if (row.index >= 0) {
     FormatText(cell, sizeof cell, "%d", static_cast<int>(row.index));
   } else {
@@ -491,7 +826,12 @@ void PutTextRow(Output* out, const Row& row, int nameWidth) {
   PutCell(out, cell, 4);
   ShowText(row.line, cell, sizeof cell);
   PutCell(out, cell, nameWidth);
-  PutCell(out, !row.isName ? "-" : row.startable ? "yes" : "no", 5);
+  PutCell(out,
+          !row.isName                            ? "-"
+          : row.verdict == Verdict::kStarts      ? "yes"
+          : row.verdict == Verdict::kCannotStart ? "no"
+                                                 : "?",
+          5);
   const char* picture = row.picture[0] != 0 ? row.picture : "-";
   if (row.problemCount + row.warningCount == 0) {
     Put(out, picture);
@@ -506,32 +846,307 @@ void PutTextRow(Output* out, const Row& row, int nameWidth) {
   Put(out, "\n");
 }
 
-// The widest name a table row shows, within kMostNameColumn.
+// The lines of a name as the report has them: one for a hidden name, which ls
+// never writes, else each line ls writes.
+struct EntryLines {
+  Lines lines;
+  bool hidden;
+  bool done;
+};
+
+EntryLines LinesOf(const char* name) {
+  EntryLines e = {{name, name, ""}, Hidden(name), false};
+  return e;
+}
+
+bool NextEntryLine(EntryLines* e) {
+  if (!e->hidden) return NextLine(&e->lines);
+  if (e->done) return false;
+  e->done = true;
+  FormatText(e->lines.line, sizeof e->lines.line, "%s", e->lines.name);
+  return true;
+}
+
+// The widest name a table row shows.
 int NameColumn(const Request& r) {
   int width = 4;  // "NAME"
   for (const Medium& medium : r.media) {
     for (int i = 0; i < medium.list.count; i++) {
-      Lines lines = {medium.list.names[i], medium.list.names[i], ""};
-      while (NextLine(&lines)) {
+      EntryLines lines = LinesOf(medium.list.names[i]);
+      while (NextEntryLine(&lines)) {
         char shown[kShownSize];
-        ShowText(lines.line, shown, sizeof shown);
+        ShowText(lines.lines.line, shown, sizeof shown);
         int n = static_cast<int>(strlen(shown));
-        if (n > width) width = n < kMostNameColumn ? n : kMostNameColumn;
+        if (n > width) width = n;
       }
     }
   }
   return width;
 }
 
+const char* ModelWords(int model) {
+  return model == 1 ? "the DM7020 (images start with /sbin/init)"
+                    : "a model other than the DM7020 (images start with /go)";
+}
+
+const char* ModelFromWords(ModelFrom from) {
+  switch (from) {
+    case ModelFrom::kOption:
+      return "as given with --model";
+    case ModelFrom::kModelFile:
+      return "as /proc/bus/dreambox says";
+    case ModelFrom::kDefault:
+      return "by default: no /proc/bus/dreambox here";
+  }
+  return "";
+}
+
+const char* ModelFromJson(ModelFrom from) {
+  return from == ModelFrom::kOption      ? "option"
+         : from == ModelFrom::kModelFile ? "model file"
+                                         : "default";
+}
+
+// What the report says about a medium besides its entries.
+const char* MediumNote(const Medium& medium) {
+  return medium.fat ? "a FAT file system: the receiver's mount makes every file on it executable, "
+                      "so execute bits are not judged"
+                    : nullptr;
+}
+
+void PutMediaLines(Output* out, const Request& r) {
+  for (int m = 0; m < kMedia; m++) {
+    const Medium& medium = r.media[m];
+    if (medium.dir == nullptr) continue;
+    char shown[kShownSize * 2];
+    ShowText(medium.dir, shown, sizeof shown);
+    Put(out, "Medium ");
+    Put(out, kMediumNames[m]);
+    Put(out, ": ");
+    Put(out, shown);
+    if (medium.problem[0] != 0) {
+      Put(out, ": ");
+      Put(out, medium.problem);
+    } else if (!medium.read) {
+      Put(out, ": no tarvo folder, nothing to list");
+    } else if (const char* note = MediumNote(medium)) {
+      Put(out, ": ");
+      Put(out, note);
+    }
+    Put(out, "\n");
+  }
+}
+
+void PutJsonMedia(Output* out, const Request& r) {
+  Put(out, ", \"media\": [");
+  bool first = true;
+  for (int m = 0; m < kMedia; m++) {
+    const Medium& medium = r.media[m];
+    if (medium.dir == nullptr) continue;
+    Put(out, first ? "\n  {\"medium\": " : ",\n  {\"medium\": ");
+    first = false;
+    PutJson(out, kMediumNames[m]);
+    Put(out, ", ");
+    PutJsonBytes(out, "path", medium.dir);
+    Put(out, medium.read ? ", \"read\": true, \"problem\": " : ", \"read\": false, \"problem\": ");
+    PutJsonOrNull(out, medium.problem);
+    const char* note = MediumNote(medium);
+    Put(out, ", \"notes\": ");
+    PutJsonList(out, &note, note != nullptr ? 1 : 0);
+    Put(out, "}");
+  }
+  Put(out, first ? "]" : "\n]");
+}
+
+// What the configuration makes the receiver do with these media.
+struct ConfigNote {
+  char text[kNoteSize];
+  const char* name;  // a stable name for scripts
+  int line;          // the line of the file it is about, 0 for none
+};
+
+constexpr int kMostConfigNotes = kConfigMostWarnings + 2;
+
+// The configuration's own warnings, then what it means on these media.
+int ConfigNotes(const Request& r, ConfigNote* notes) {
+  const ConfigInspection& c = r.inspection;
+  int n = 0;
+  for (int i = 0; i < c.warningCount; i++) {
+    char text[kConfigWarningTextSize];
+    ConfigWarningText(c.warnings[i], text);
+    FormatText(notes[n].text, sizeof notes[n].text, "%s", text);
+    notes[n].name = ConfigWarningName(c.warnings[i].code);
+    notes[n++].line = c.warnings[i].line;
+  }
+  const Highlight& h = r.highlight;
+  char shown[kShownSize];
+  ShowText(c.settings.imageName, shown, sizeof shown);
+  if (h.index == 0 && strcmp(c.settings.imageName, "FlashImage") != 0 &&
+      JudgeListingName(c.settings.imageName) == ListingLine::kListed) {
+    FormatText(notes[n].text, sizeof notes[n].text,
+               "the image booted last, \"%s\", is listed on none of these media: the menu "
+               "highlights the flash firmware",
+               shown);
+    notes[n].name = "image-not-on-media";
+    notes[n++].line = 2;
+  } else if (h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart)) {
+    FormatText(notes[n].text, sizeof notes[n].text,
+               "the image booted last, \"%s\", %s; without a key the flash firmware boots "
+               "instead",
+               shown, h.why);
+    notes[n].name = "image-cannot-start";
+    notes[n++].line = 2;
+  } else if (h.index > 0 && h.verdict == static_cast<int>(Verdict::kNotJudged)) {
+    FormatText(notes[n].text, sizeof notes[n].text,
+               "the image booted last, \"%s\", is not judged here: %s", shown, h.why);
+    notes[n].name = "image-not-judged";
+    notes[n++].line = 2;
+  }
+  return n;
+}
+
+// The highlighted entry as the menu's row names it.
+void HighlightWords(const Highlight& h, char* out, size_t size) {
+  if (h.index == 0) {
+    FormatText(out, size, "0, the flash firmware");
+    return;
+  }
+  char shown[kShownSize];
+  ShowText(h.name, shown, sizeof shown);
+  FormatText(out, size, "%d, %s on %s", static_cast<int>(h.index), shown, kMediumNames[h.medium]);
+}
+
+void PutTextConfig(Output* out, const Request& r) {
+  const BootSettings& s = r.inspection.settings;
+  const Highlight& h = r.highlight;
+  char shown[kShownSize * 2];
+  ShowText(r.config, shown, sizeof shown);
+  Put(out, "Configuration ");
+  Put(out, shown);
+  Put(out, r.inspection.defaults ? ", which tarvo ignores for the defaults:\n" : ":\n");
+  char entry[kShownSize + 64];
+  HighlightWords(h, entry, sizeof entry);
+  bool cannotStart = h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart);
+  // Rather than boot such an image unseen, the receiver shows the menu on it.
+  bool atOnce = s.menuOff && !cannotStart;
+  Put(out, atOnce      ? "  menu: switched off; boots at once entry "
+           : s.menuOff ? "  menu: switched off, but shown for the image booted last, entry "
+                       : "  menu: shown, highlighting entry ");
+  Put(out, entry);
+  if (!atOnce) Put(out, ", which boots after 6 seconds without a key");
+  if (cannotStart) Put(out, "; it cannot start, so the flash firmware boots");
+  Put(out, "\n");
+  Put(out, s.pictureOff ? "  boot pictures: switched off\n"
+                        : "  boot pictures: played (not on kernel 2.4.20, nor after green)\n");
+  if (NfsWanted(s)) {
+    char nfs[4 * sizeof s.nfsServer + 4 * sizeof s.nfsExport + 4 * sizeof s.boxAddress + 64];
+    char server[4 * sizeof s.nfsServer], exported[4 * sizeof s.nfsExport],
+        address[4 * sizeof s.boxAddress];
+    ShowText(s.nfsServer, server, sizeof server);
+    ShowText(s.nfsExport, exported, sizeof exported);
+    ShowText(s.boxAddress, address, sizeof address);
+    FormatText(nfs, sizeof nfs, "  NFS: mounts %s:/%s on /mnt/nfs, the receiver's eth0 as %s\n",
+               server, exported, address);
+    Put(out, nfs);
+  } else {
+    Put(out, "  NFS: none\n");
+  }
+  ConfigNote* notes = static_cast<ConfigNote*>(SysAlloc(kMostConfigNotes * sizeof(ConfigNote)));
+  if (notes == nullptr) return;
+  int count = ConfigNotes(r, notes);
+  for (int i = 0; i < count; i++) {
+    Put(out, "  warning: ");
+    Put(out, notes[i].text);
+    Put(out, "\n");
+  }
+  SysFree(notes);
+}
+
+void PutJsonConfig(Output* out, const Request& r) {
+  const BootSettings& s = r.inspection.settings;
+  const Highlight& h = r.highlight;
+  Put(out, ", \"config\": {");
+  PutJsonBytes(out, "path", r.config);
+  char line[128];
+  FormatText(line, sizeof line,
+             ", \"counts\": %s, \"menu\": %s, \"highlighted\": {\"index\": %d, \"medium\": ",
+             r.inspection.defaults ? "false" : "true", s.menuOff ? "false" : "true",
+             static_cast<int>(h.index));
+  Put(out, line);
+  PutJson(out, h.index == 0 ? "flash" : kMediumNames[h.medium]);
+  Put(out, ", ");
+  PutJsonBytes(out, "name", h.index == 0 ? "FlashImage" : h.name);
+  Put(out, "}, \"boots\": ");
+  bool flash = h.index == 0 || h.verdict == static_cast<int>(Verdict::kCannotStart);
+  bool known = flash || h.verdict == static_cast<int>(Verdict::kStarts);
+  Put(out, !known ? "null" : flash ? "\"flash\"" : "\"highlighted\"");
+  // Rather than boot an image that cannot start unseen, the receiver shows the menu on it.
+  bool atOnce = s.menuOff && !(h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart));
+  Put(out, atOnce ? ", \"bootsAtOnce\": true" : ", \"bootsAtOnce\": false");
+  Put(out, s.pictureOff ? ", \"pictures\": false, \"nfs\": " : ", \"pictures\": true, \"nfs\": ");
+  if (NfsWanted(s)) {
+    Put(out, "{");
+    PutJsonBytes(out, "server", s.nfsServer);
+    Put(out, ", ");
+    PutJsonBytes(out, "export", s.nfsExport);
+    Put(out, ", ");
+    PutJsonBytes(out, "address", s.boxAddress);
+    Put(out, "}");
+  } else {
+    Put(out, "null");
+  }
+  Put(out, ", \"warnings\": [");
+  ConfigNote* notes = static_cast<ConfigNote*>(SysAlloc(kMostConfigNotes * sizeof(ConfigNote)));
+  int count = notes != nullptr ? ConfigNotes(r, notes) : 0;
+  for (int i = 0; i < count; i++) {
+    Put(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
+    PutJson(out, notes[i].name);
+    FormatText(line, sizeof line, ", \"line\": %d, \"text\": ", notes[i].line);
+    Put(out, line);
+    PutJson(out, notes[i].text);
+    Put(out, "}");
+  }
+  SysFree(notes);
+  Put(out, "]}");
+}
+
+struct Tally {
+  int entries, listed, problems, warnings, notJudged, otherModels;
+};
+
+// The line that suggests the other model, when images look made for it.
+bool OtherModelHint(const Request& r, int model, const Tally& t, char* hint, size_t size) {
+  if (r.modelFrom == ModelFrom::kOption || t.otherModels == 0) return false;
+  FormatText(hint, size,
+             model == 1 ? "%d image%s /go and no /sbin/init, as images for other models do: "
+                          "for another model than the DM7020, run again with --model other"
+                        : "%d image%s /sbin/init and no /go, as DM7020 images do: for a DM7020, "
+                          "run again with --model dm7020",
+             t.otherModels, t.otherModels == 1 ? " has" : "s have");
+  return true;
+}
+
 // Reports every line of every medium; returns the number of entries with a problem.
-int Report(const Request& r, int model) {
+int Report(Request* r, int model) {
   Output out;
   out.used = 0;
-  int nameWidth = NameColumn(r);
-  if (r.json) {
-    Put(&out, model == 1 ? "{\"model\": \"dm7020\", \"entries\": ["
-                         : "{\"model\": \"other\", \"entries\": [");
+  if (r->json) {
+    char head[160];
+    FormatText(head, sizeof head, "{\"version\": %d, \"model\": \"%s\", \"modelFrom\": \"%s\"",
+               kJsonVersion, model == 1 ? "dm7020" : "other", ModelFromJson(r->modelFrom));
+    Put(&out, head);
+    PutJsonMedia(&out, *r);
+    Put(&out, ", \"entries\": [");
   } else {
+    Put(&out, "Verdicts for ");
+    Put(&out, ModelWords(model));
+    Put(&out, ", ");
+    Put(&out, ModelFromWords(r->modelFrom));
+    Put(&out, "\n");
+    PutMediaLines(&out, *r);
+  }
+  int nameWidth = NameColumn(*r);
+  if (!r->json) {
     PutCell(&out, "MEDIUM", 6);
     PutCell(&out, "MENU", 4);
     PutCell(&out, "NAME", nameWidth);
@@ -539,69 +1154,196 @@ int Report(const Request& r, int model) {
     PutCell(&out, "PICTURE", kPictureColumn);
     Put(&out, "NOTES\n");
   }
-  int entries = 0, listed = 0, problems = 0, warnings = 0;
+  Tally t = {0, 0, 0, 0, 0, 0};
   for (int m = 0; m < kMedia; m++) {
-    const Medium& medium = r.media[m];
+    Medium& medium = r->media[m];
+    if (medium.list.count > 0) {
+      medium.cannotStart = static_cast<bool*>(SysAlloc(medium.list.count * sizeof(bool)));
+      if (medium.cannotStart != nullptr) memset(medium.cannotStart, 0, medium.list.count);
+    }
     for (int i = 0; i < medium.list.count; i++) {
-      Lines lines = {medium.list.names[i], medium.list.names[i], ""};
-      while (NextLine(&lines)) {
+      EntryLines lines = LinesOf(medium.list.names[i]);
+      while (NextEntryLine(&lines)) {
         Row row;
         memset(&row, 0, sizeof row);
-        row.medium = kMediumNames[m];
-        row.name = lines.name;
-        row.line = lines.line;
-        CheckRow(medium, model, &row);
-        if (r.json) {
-          PutJsonRow(&out, row, entries == 0);
+        row.medium = m;
+        row.name = lines.lines.name;
+        row.line = lines.lines.line;
+        row.hidden = lines.hidden;
+        CheckRow(r, medium, model, &row);
+        // The preview's receiver holds the names; a line of a split name is none of them.
+        if (medium.cannotStart != nullptr && row.isName && row.verdict == Verdict::kCannotStart &&
+            strcmp(row.line, row.name) == 0) {
+          medium.cannotStart[i] = true;
+        }
+        if (r->config != nullptr && row.index >= 0 && row.index == bootEntries.defaultIndex) {
+          Highlight& h = r->highlight;
+          h.index = row.index;
+          h.medium = m;
+          FormatText(h.name, sizeof h.name, "%s", row.line);
+          h.verdict = static_cast<int>(row.verdict);
+          FormatText(h.why, sizeof h.why, "%s", row.problemCount > 0 ? row.problems[0] : "");
+        }
+        if (r->json) {
+          PutJsonRow(&out, row, t.entries == 0);
         } else {
           PutTextRow(&out, row, nameWidth);
         }
-        entries++;
-        listed += row.index >= 0;
-        problems += row.problemCount > 0;
-        warnings += row.warningCount > 0;
+        t.entries++;
+        t.listed += row.index >= 0;
+        t.problems += row.problemCount > 0;
+        t.warnings += row.warningCount > 0;
+        t.notJudged += row.isName && row.verdict == Verdict::kNotJudged;
+        t.otherModels += row.otherModels;
       }
     }
   }
-  char summary[128];
-  if (r.json) {
-    FormatText(summary, sizeof summary, "\n], \"problems\": %d}\n", problems);
+  char hint[256];
+  bool hinted = OtherModelHint(*r, model, t, hint, sizeof hint);
+  char line[256];
+  if (r->json) {
+    Put(&out, t.entries > 0 ? "\n], \"notes\": " : "], \"notes\": ");
+    const char* notes = hint;
+    PutJsonList(&out, &notes, hinted ? 1 : 0);
+    if (r->config != nullptr) PutJsonConfig(&out, *r);
+    FormatText(line, sizeof line,
+               ", \"summary\": {\"entries\": %d, \"listed\": %d, \"withProblems\": %d, "
+               "\"withWarnings\": %d, \"notJudged\": %d}}\n",
+               t.entries, t.listed, t.problems, t.warnings, t.notJudged);
+    Put(&out, line);
   } else {
-    FormatText(summary, sizeof summary,
-               "%d entries, %d listed, %d with problems, %d with warnings\n", entries, listed,
-               problems, warnings);
+    FormatText(line, sizeof line, "%d entries, %d listed, %d with problems, %d with warnings",
+               t.entries, t.listed, t.problems, t.warnings);
+    Put(&out, line);
+    if (t.notJudged > 0) {
+      FormatText(line, sizeof line, ", %d not judged here", t.notJudged);
+      Put(&out, line);
+    }
+    Put(&out, "\n");
+    if (hinted) {
+      Put(&out, "Note: ");
+      Put(&out, hint);
+      Put(&out, "\n");
+    }
+    if (r->config != nullptr) PutTextConfig(&out, *r);
   }
-  Put(&out, summary);
   Flush(&out);
-  return problems;
+  return t.problems;
 }
 
-// Reads the tarvo folder of every medium to check; false (having said why) when one
-// cannot be read.
-bool ReadMedia(Request* r) {
-  for (Medium& medium : r->media) {
-    if (medium.dir == nullptr) continue;
-    FormatText(medium.tarvo, sizeof medium.tarvo, "%s/tarvo", medium.dir);
-    Folder read = ReadFolder(medium.tarvo, &medium.list);
-    medium.found = read == Folder::kRead;
-    if (read == Folder::kAbsent && medium.named) {
-      char shown[kShownSize];
-      ShowText(medium.tarvo, shown, sizeof shown);
-      char line[kShownSize + 96];
-      FormatText(line, sizeof line,
-                 "tarvo-check: no folder %s: the receiver finds no image there\n", shown);
-      SysPrintErr(line);
-    } else if (read == Folder::kUnreadable) {
-      char label[kShownSize + 32];
-      FormatText(label, sizeof label, "tarvo-check: %s", medium.tarvo);
-      SysPerror(label);
-      return false;
-    } else if (read == Folder::kNoMemory) {
-      SysPrintErr("tarvo-check: not enough memory for the names of the media\n");
-      return false;
-    }
+void CannotRead(const Request& r, int error, Medium* medium) {
+  if (NotThisUsersToRead(r, error)) {
+    FormatText(medium->problem, sizeof medium->problem, "tarvo cannot be read%s", kAsThisUser);
+  } else {
+    FormatText(medium->problem, sizeof medium->problem, "tarvo cannot be read: %s",
+               strerror(error));
   }
+}
+
+// Lists the tarvo folder of a medium as the receiver lists it, following its
+// links as the receiver does; false (having said why) when a named medium has
+// none or it cannot be read.
+bool ReadMedium(Request* r, int m) {
+  Medium& medium = r->media[m];
+  char receiverPath[32];
+  FormatText(receiverPath, sizeof receiverPath, "%s/tarvo", kMountPoints[m]);
+  char shownDir[kShownSize * 2];
+  ShowText(medium.dir, shownDir, sizeof shownDir);
+  FormatText(medium.tarvo, sizeof medium.tarvo, "%s/tarvo", medium.dir);
+  PathFound found;
+  PathLookup lookup = LookUpPath(receiverPath, {OnTheMedia, r}, &found, &r->work);
+  char target[kShownSize];
+  ShowText(found.path, target, sizeof target);
+  char led[kShownSize + 8] = "";
+  if (found.throughLink) FormatText(led, sizeof led, " -> %s", target);
+  const char* why = nullptr;
+  switch (lookup) {
+    case PathLookup::kFound:
+      if (!S_ISDIR(found.status.mode)) {
+        why = " is no folder, so the receiver finds no image there";
+        break;
+      }
+      OnTheMedia(r, found.path, medium.tarvo, sizeof medium.tarvo);
+      break;
+    case PathLookup::kMissing:
+      why = found.throughLink ? " is missing, so the receiver finds no image there" : nullptr;
+      if (why == nullptr) {
+        if (!medium.named) return true;
+        const char* last = strrchr(medium.dir, '/');
+        last = last != nullptr ? last + 1 : medium.dir;
+        FormatText(medium.problem, sizeof medium.problem,
+                   strcmp(last, "tarvo") == 0
+                       ? "no folder tarvo in it: give the folder that holds tarvo, not tarvo itself"
+                       : "no folder tarvo in it, so the receiver finds no image there");
+        return false;
+      }
+      break;
+    case PathLookup::kOutside: {
+      int other = MediumAt(found.path);
+      if (other >= 0) {
+        FormatText(medium.problem, sizeof medium.problem,
+                   "tarvo%s lies on %s, which is not given here: add %s=DIR", led,
+                   kMediumWords[other], kMediumNames[other]);
+        return false;
+      }
+      why =
+          " lies outside the receiver's media: the receiver looks for it in its own flash "
+          "memory, not on this machine";
+      break;
+    }
+    case PathLookup::kLoop:
+      led[0] = 0;
+      why = " leads through a loop of links";
+      break;
+    case PathLookup::kTooDeep:
+    case PathLookup::kTooManyLinks:
+      led[0] = 0;
+      why = " leads through more links than the kernel follows";
+      break;
+    case PathLookup::kTooLong:
+      led[0] = 0;
+      why = " has too long a path to follow";
+      break;
+    case PathLookup::kUnreadable:
+      CannotRead(*r, found.error, &medium);
+      return false;
+  }
+  if (why != nullptr) {
+    FormatText(medium.problem, sizeof medium.problem, "tarvo%s%s", led, why);
+    return false;
+  }
+  SysFsStatus fs;
+  medium.fat = SysStatfs(medium.tarvo, &fs) == 0 && fs.type == kFatType;
+  Folder read = ReadFolder(medium.tarvo, &medium.list);
+  if (read == Folder::kUnreadable) {
+    CannotRead(*r, errno, &medium);
+    return false;
+  }
+  if (read == Folder::kNoMemory) {
+    FormatText(medium.problem, sizeof medium.problem,
+               "not enough memory for the names in its tarvo folder");
+    return false;
+  }
+  medium.read = true;
   return true;
+}
+
+// Reads every medium to check; false when one of them could not be, each said
+// on standard error too.
+bool ReadMedia(Request* r) {
+  bool all = true;
+  for (int m = 0; m < kMedia; m++) {
+    Medium& medium = r->media[m];
+    if (medium.dir == nullptr || ReadMedium(r, m)) continue;
+    all = false;
+    char shown[kShownSize * 2];
+    ShowText(medium.dir, shown, sizeof shown);
+    char line[kNoteSize + sizeof shown + 32];
+    FormatText(line, sizeof line, "tarvo-check: %s=%s: %s\n", kMediumNames[m], shown,
+               medium.problem);
+    SysPrintErr(line);
+  }
+  return all;
 }
 
 bool Preview(const Request& r, const CheckBuild& build, int model) {
@@ -610,43 +1352,62 @@ bool Preview(const Request& r, const CheckBuild& build, int model) {
   for (int m = 0; m < kMedia; m++) {
     const Medium& medium = r.media[m];
     if (medium.dir == nullptr) continue;
-    media[count++] = {kMediumNames[m], medium.found, medium.list.names, medium.list.count};
+    media[count++] = {kMediumNames[m], medium.read, medium.list.names, medium.list.count,
+                      medium.cannotStart};
   }
-  return build.preview(model, media, count, r.preview);
+  return build.preview(model, media, count, r.config != nullptr ? &r.inspection.settings : nullptr,
+                       r.preview);
 }
 
 }  // namespace
 
 int TarvoCheckMain(int argc, char** argv, const CheckBuild& build) {
   BootEntryTableReset();
-  Request r;
-  memset(&r, 0, sizeof r);
-  r.model = -1;
-  Parse parse = ParseCommandLine(argc, argv, build, &r);
-  if (parse != Parse::kRun) return parse == Parse::kDone ? 0 : 2;
-
-  int model = r.model;
-  if (model < 0) {
-    char line[kModelLineSize];
-    model = ReadModelLine("/proc/bus/dreambox", line) ? ModelOfLine(line) : 0;
+  // Large: the lookup's buffers.
+  Request* r = static_cast<Request*>(SysAlloc(sizeof(Request)));
+  if (r == nullptr) {
+    SysPrintErr("tarvo-check: not enough memory\n");
+    return 2;
   }
-  if (!r.anyNamed) {
-    for (int m = 0; m < kMedia; m++) {
-      SysFileStatus status;
-      if (SysStat(kMountPoints[m], &status) == 0 && S_ISDIR(status.mode)) {
-        r.media[m].dir = kMountPoints[m];
+  memset(r, 0, sizeof *r);
+  r->model = -1;
+  r->root = SysGeteuid() == 0;
+  Parse parse = ParseCommandLine(argc, argv, build, r);
+  int status = parse == Parse::kDone ? 0 : 2;
+  if (parse == Parse::kRun) {
+    int model = r->model;
+    r->modelFrom = ModelFrom::kOption;
+    if (model < 0) {
+      char line[kModelLineSize];
+      bool known = ReadModelLine("/proc/bus/dreambox", line);
+      model = known ? ModelOfLine(line) : 0;
+      r->modelFrom = known ? ModelFrom::kModelFile : ModelFrom::kDefault;
+    }
+    if (!r->anyNamed) {
+      for (int m = 0; m < kMedia; m++) {
+        SysFileStatus fileStatus;
+        if (SysStat(kMountPoints[m], &fileStatus) == 0 && S_ISDIR(fileStatus.mode)) {
+          r->media[m].dir = kMountPoints[m];
+        }
       }
     }
-  }
-
-  int status = 2;
-  if (ReadMedia(&r)) {
+    // On the receiver, its own media are judged by its own configuration.
+    if (r->config == nullptr && !build.needsMedia && !r->anyNamed) r->config = ConfigPathOf(model);
+    if (r->config != nullptr) {
+      ConfigInspect(r->config, &r->inspection);
+      // Discovery's own choice of the entry to highlight follows from it.
+      bootSettings = r->inspection.settings;
+    }
+    bool allRead = ReadMedia(r);
     status = Report(r, model) > 0 ? 1 : 0;
-    if (r.preview != nullptr && !Preview(r, build, model)) status = 2;
+    if (!allRead) status = 2;
+    if (r->preview != nullptr && !Preview(*r, build, model)) status = 2;
   }
-  for (Medium& medium : r.media) {
+  for (Medium& medium : r->media) {
     SysFree(medium.list.names);
     SysFree(medium.list.bytes);
+    SysFree(medium.cannotStart);
   }
+  SysFree(r);
   return status;
 }

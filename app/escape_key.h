@@ -3,7 +3,9 @@
 #pragma once
 
 // Watches the remote for 0.3 s in WaitKey's steps; whether a key came. The
-// hide key runs its effect and does not count.
+// hide key runs its effect and does not count; nor does a key that ended the
+// wait before and is still held, until it has been let go (0.15 s without a
+// key) and pressed again.
 bool EscapeKeySeen();
 
 // Lets the key that brought the menu up go unacted on: waits until the remote

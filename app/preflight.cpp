@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/path_lookup.h"
 #include "platform/platform.h"
 
 namespace {
 
-// A path inside the image, with room for the link texts spliced into it.
-constexpr size_t kPathSize = kPreflightPathSize;
-// What the receiver's kernels (2.4, and 2.6.12 on the DM7020) allow in one
-// lookup: 40 links in all, and a link reached while following another at most
-// five deep.
-constexpr int kMostLinks = 40;
-constexpr int kMostNestedLinks = 5;
+// The longest path and loader name the kernel follows, with the terminating zero.
+constexpr size_t kPathSize = kKernelPathSize;
 // The kernel decides how to run a file from its first 128 bytes and reads a
 // "#!" line no further than byte 127.
 constexpr size_t kHeadSize = 128;
@@ -25,13 +21,15 @@ constexpr size_t kScriptLineEnd = kHeadSize - 1;
 constexpr uint32_t kProgramLoaderType = 3;  // PT_INTERP
 // The kernel's own limits for the program header table and the loader's name.
 constexpr uint64_t kMostProgramHeaderBytes = 65536;
-constexpr uint64_t kMostLoaderNameBytes = 4096;
+constexpr uint64_t kMostLoaderNameBytes = kPathSize;
 
 const char kMissing[] = "is missing inside the image";
 const char kTooLong[] = "has too long a path to follow";
 const char kUnreadable[] = "cannot be read";
 const char kNotRegular[] = "is not a regular file";
 const char kNotElf[] = "is not an ELF program";
+const char kNeither[] = "is neither a script nor an ELF program";
+const char kShell[] = "/bin/sh";
 
 // A text cut to its buffer; a cut one ends in "...", never inside an escape.
 struct Text {
@@ -105,121 +103,9 @@ bool Join(char* out, size_t size, const char* a, const char* b, const char* c = 
   return true;
 }
 
-enum class Lookup { kFound, kMissing, kTooManyLinks, kTooLong, kUnreadable };
-
-struct Found {
-  char path[kPathSize];  // inside the image: the file reached, or the path looked for
-  bool throughLink;
-  SysFileStatus status;
-  int error;  // errno when the lookup failed
-};
-
-size_t ComponentsFrom(const char* rest) {
-  size_t n = 0;
-  for (const char* p = rest; *p != 0; p++) {
-    if (*p != '/' && (p == rest || p[-1] == '/')) n++;
-  }
-  return n;
-}
-
-// The path looked for when a component was not there: what was resolved, that
-// component and what was still to come.
-void NameMissing(Found* found, const char* candidate, const char* after) {
-  while (*after == '/') after++;
-  if (*after == 0 || !Join(found->path, sizeof found->path, candidate, "/", after)) {
-    Join(found->path, sizeof found->path, candidate, "");
-  }
-}
-
-// Looks path up inside the image as the kernel does after chroot: every
-// component inside the image, an absolute link text from the image's root,
-// ".." never above it, links as deep and as many as the kernel allows.
-Lookup LookUp(const char* imageRoot, const char* path, Found* found) {
-  char rest[kPathSize];
-  char done[kPathSize] = "";  // resolved so far, without links; "" is the image's root
-  char host[2 * kPathSize];
-  found->throughLink = false;
-  found->error = 0;
-  if (!Join(rest, sizeof rest, path, "")) return Lookup::kTooLong;
-  // For each link being followed: how many components come after its text.
-  size_t nested[kMostNestedLinks];
-  int depth = 0;
-  int links = 0;
-  size_t at = 0;
-  for (;;) {
-    while (rest[at] == '/') at++;
-    if (rest[at] == 0) {
-      // Ended on a folder: the root, or after "." or "..".
-      Join(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
-      if (!Join(host, sizeof host, imageRoot, done)) return Lookup::kTooLong;
-      if (SysStat(host, &found->status) == 0) return Lookup::kFound;
-      found->error = errno;
-      return Lookup::kUnreadable;
-    }
-    size_t end = at;
-    while (rest[end] != 0 && rest[end] != '/') end++;
-    char component[kPathSize];
-    memcpy(component, rest + at, end - at);
-    component[end - at] = 0;
-    const char* after = rest + end;
-    size_t later = ComponentsFrom(after);
-    while (depth > 0 && nested[depth - 1] > later) depth--;
-    at = end;
-
-    if (strcmp(component, ".") == 0) continue;
-    if (strcmp(component, "..") == 0) {
-      char* slash = strrchr(done, '/');
-      if (slash != nullptr) *slash = 0;
-      continue;
-    }
-    char candidate[kPathSize];
-    if (!Join(candidate, sizeof candidate, done, "/", component) ||
-        !Join(host, sizeof host, imageRoot, candidate)) {
-      return Lookup::kTooLong;
-    }
-    SysFileStatus status;
-    if (SysLstat(host, &status) != 0) {
-      int error = errno;
-      found->error = error;
-      if (error == ENAMETOOLONG) return Lookup::kTooLong;
-      NameMissing(found, candidate, after);
-      return error == ENOENT || error == ENOTDIR ? Lookup::kMissing : Lookup::kUnreadable;
-    }
-    if (S_ISLNK(status.mode)) {
-      if (++links > kMostLinks || depth >= kMostNestedLinks) return Lookup::kTooManyLinks;
-      char target[kPathSize];
-      ssize_t n = SysReadlink(host, target, sizeof target);
-      if (n < 0) {
-        found->error = errno;
-        NameMissing(found, candidate, after);
-        return Lookup::kUnreadable;
-      }
-      if (static_cast<size_t>(n) >= sizeof target - 1) return Lookup::kTooLong;
-      if (n == 0) {
-        NameMissing(found, candidate, after);
-        return Lookup::kMissing;
-      }
-      char spliced[kPathSize];
-      if (!Join(spliced, sizeof spliced, target, after)) return Lookup::kTooLong;
-      memcpy(rest, spliced, strlen(spliced) + 1);
-      at = 0;
-      nested[depth++] = later;
-      if (target[0] == '/') done[0] = 0;
-      found->throughLink = true;
-      continue;
-    }
-    bool more = later > 0 || *after == '/';
-    if (more && !S_ISDIR(status.mode)) {
-      NameMissing(found, candidate, after);
-      return Lookup::kMissing;
-    }
-    memcpy(done, candidate, strlen(candidate) + 1);
-    if (!more) {
-      Join(found->path, sizeof found->path, done, "");
-      found->status = status;
-      return Lookup::kFound;
-    }
-  }
+// Inside the image, as after chroot: every path under the image's folder.
+bool InsideImage(const void* imageRoot, const char* path, char* out, size_t size) {
+  return Join(out, size, static_cast<const char*>(imageRoot), path);
 }
 
 // count bytes at offset, all of them or false. Reading at an offset keeps a table
@@ -355,28 +241,72 @@ Elf ReadElf(int fd, const uint8_t* head, size_t headLength, uint64_t size, char*
   return Elf::kProgram;
 }
 
-// The interpreter of a "#!" line as the kernel reads it: the line ends at a
-// line feed or at byte 127, the name is its first word after blanks and ends
-// at a blank or a zero byte. A carriage return is part of the name.
-void ScriptInterpreter(const uint8_t* head, size_t length, char* name) {
+// A "#!" line as the kernel reads it: the line ends at a line feed or at byte
+// 127, blanks and tabs at its end are dropped, the interpreter is the first
+// word after blanks, ending at a blank or a zero byte, and whatever follows the
+// blanks after it is one argument. A carriage return is part of a word.
+struct ScriptLine {
+  char interpreter[kHeadSize];
+  char argument[kHeadSize];
+};
+
+void ReadScriptLine(const uint8_t* head, size_t length, ScriptLine* line) {
   size_t end = length < kScriptLineEnd ? length : kScriptLineEnd;
+  const void* feed = memchr(head, '\n', end);
+  if (feed != nullptr) end = static_cast<size_t>(static_cast<const uint8_t*>(feed) - head);
+  while (end > 2 && (head[end - 1] == ' ' || head[end - 1] == '\t')) end--;
   size_t i = 2;
   while (i < end && (head[i] == ' ' || head[i] == '\t')) i++;
   size_t n = 0;
-  while (i < end && head[i] != ' ' && head[i] != '\t' && head[i] != '\n' && head[i] != 0) {
-    name[n++] = static_cast<char>(head[i++]);
+  while (i < end && head[i] != ' ' && head[i] != '\t' && head[i] != 0) {
+    line->interpreter[n++] = static_cast<char>(head[i++]);
   }
-  name[n] = 0;
+  line->interpreter[n] = 0;
+  while (i < end && (head[i] == ' ' || head[i] == '\t')) i++;
+  n = 0;
+  while (i < end && head[i] != 0) line->argument[n++] = static_cast<char>(head[i++]);
+  line->argument[n] = 0;
 }
 
-enum class Role { kLauncher, kInterpreter, kLoader };
+bool EndsInCarriageReturn(const char* text) {
+  size_t n = strlen(text);
+  return n > 0 && text[n - 1] == '\r';
+}
 
-// The reason as it grows: each file of the chain, then what is wrong.
-struct Chain {
-  Text text;
-  bool linked;  // a file after the first was named
-  PreflightFailure* failure;
+// How a file of the chain turned out.
+enum class Verdict {
+  kRuns,
+  kRefused,
+  // execve answers ENOEXEC: the kernel runs neither the file nor its interpreter.
+  // chroot's execvp then runs the launcher with the image's /bin/sh.
+  kNotRunByKernel,
 };
+
+// The check as it goes: the reason grows by each file of the chain, then what
+// is wrong.
+struct Chain {
+  const char* imageRoot;
+  bool everyFileExecutable;
+  Text reason;
+  // The same words up to a fall-back to /bin/sh, for the warning it gets.
+  Text note;
+  bool noting;
+  bool linked;          // a file after the first was named
+  bool launcherBinary;  // a zero byte in the launcher's first block: no shell runs it
+  PreflightFailure* failure;
+  PreflightWarnings* warnings;
+  PathLookupWork* work;
+};
+
+void Say(Chain* c, const char* words) {
+  Put(&c->reason, words);
+  if (c->noting) Put(&c->note, words);
+}
+
+void SayShown(Chain* c, const char* bytes) {
+  PutShown(&c->reason, bytes);
+  if (c->noting) PutShown(&c->note, bytes);
+}
 
 void CopyCut(char* out, const char* text) {
   size_t n = strnlen(text, kPreflightPathSize - 1);
@@ -393,24 +323,99 @@ void Checking(Chain* c, PreflightRole role, const char* path, const char* reache
   c->failure->machine[0] = 0;
 }
 
-bool Problem(Chain* c, PreflightProblem problem, const char* what) {
+void Problem(Chain* c, PreflightProblem problem, const char* what) {
   c->failure->problem = problem;
-  Put(&c->text, c->linked ? ", which " : " ");
-  Put(&c->text, what);
-  return false;
+  Say(c, c->linked ? ", which " : " ");
+  Say(c, what);
+}
+
+Verdict Refused(Chain* c, PreflightProblem problem, const char* what) {
+  Problem(c, problem, what);
+  return Verdict::kRefused;
+}
+
+// A problem that makes execve answer ENOEXEC, where the role lets chroot go on with /bin/sh.
+Verdict NotRun(Chain* c, PreflightProblem problem, const char* what) {
+  Problem(c, problem, what);
+  return Verdict::kNotRunByKernel;
 }
 
 void Needs(Chain* c, const char* what) {
-  Put(&c->text, c->linked ? ", which needs the " : " needs the ");
-  Put(&c->text, what);
+  Say(c, c->linked ? ", which " : " ");
+  Say(c, what);
   c->linked = true;
 }
 
-// Checks what an opened file of the chain holds; *next gets the file it needs in turn.
-bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char* next,
-                  Role* nextRole) {
-  if ((opened.mode & S_IFMT) != S_IFREG)
-    return Problem(c, PreflightProblem::kNotRegular, kNotRegular);
+bool AddWarning(Chain* c, Text* t) {
+  if (c->warnings == nullptr || c->warnings->count >= kMostPreflightWarnings) return false;
+  *t = TextIn(c->warnings->texts[c->warnings->count++], kPreflightReasonSize);
+  return true;
+}
+
+// Text that PutShown wrote, unit by unit, so that a cut never splits an escape.
+void PutAgain(Text* t, const char* shown) {
+  for (const char* p = shown; *p != 0;) {
+    size_t n = p[0] != '\\' ? 1 : p[1] == 'x' ? 4 : 2;
+    n = strnlen(p, n);
+    PutUnit(t, p, n);
+    p += n;
+  }
+}
+
+// A "#!" line whose argument ends in a carriage return passes the kernel, but a
+// shell stops at once on the option it gets ("-e\r": illegal option).
+void WarnOfArgument(Chain* c, const char* path, const ScriptLine& line) {
+  Text t;
+  if (!EndsInCarriageReturn(line.argument) || !AddWarning(c, &t)) return;
+  PutShown(&t, path);
+  Put(&t, " has Windows line ends: its #! line gives ");
+  PutShown(&t, line.interpreter);
+  Put(&t, " the argument \"");
+  PutShown(&t, line.argument);
+  Put(&t, "\", and a shell stops at once on that (illegal option)");
+  Finish(&t);
+}
+
+// Says what is wrong with an ELF file, if anything, and how the kernel takes it.
+Verdict ElfProblem(Chain* c, Elf elf, uint32_t type, const char* machine, PreflightRole role) {
+  switch (elf) {
+    case Elf::kProgram:
+      return Verdict::kRuns;
+    case Elf::kDamaged:
+      return NotRun(c, PreflightProblem::kDamagedHeader, "has a damaged ELF header");
+    case Elf::kNotProgram:
+      return NotRun(c, PreflightProblem::kElfNotProgram,
+                    type == kRelocatable ? "is an object file (.o), not a program"
+                    : type == kCoreDump  ? "is a core dump, not a program"
+                                         : "is an ELF file but not a program");
+    case Elf::kWrongMachine:
+      c->failure->problem = PreflightProblem::kWrongMachine;
+      CopyCut(c->failure->machine, machine);
+      Say(c, c->linked ? ", which is built for " : " is built for ");
+      Say(c, machine);
+      Say(c, ", not for this receiver's 32-bit PowerPC");
+      return Verdict::kNotRunByKernel;
+    case Elf::kDamagedLoaderEntry:
+    case Elf::kLoaderTooLong:
+      // The kernel loads a loader as it is, never minding a loader entry of its own.
+      if (role == PreflightRole::kLoader) return Verdict::kRuns;
+      if (elf == Elf::kLoaderTooLong) {
+        return Refused(c, PreflightProblem::kLoaderTooLong,
+                       "names a program loader (PT_INTERP) longer than the kernel's 4096 bytes");
+      }
+      return Refused(c, PreflightProblem::kDamagedLoaderEntry,
+                     "has a damaged program loader entry (PT_INTERP)");
+  }
+  return Verdict::kRefused;
+}
+
+// Checks what an opened file of the chain holds; next gets the file it needs in
+// turn, "" for none.
+Verdict CheckContent(Chain* c, int fd, const SysFileStatus& opened, const char* path,
+                     PreflightRole role, char* next, PreflightRole* nextRole) {
+  using P = PreflightProblem;
+  using R = PreflightRole;
+  if ((opened.mode & S_IFMT) != S_IFREG) return Refused(c, P::kNotRegular, kNotRegular);
   uint8_t head[kHeadSize];
   size_t length = 0;
   while (length < sizeof head) {
@@ -422,107 +427,116 @@ bool CheckContent(int fd, const SysFileStatus& opened, Role role, Chain* c, char
     length += static_cast<size_t>(n);
   }
   if (length == 0) {
-    if (opened.size == 0) return Problem(c, PreflightProblem::kEmpty, "is empty");
-    return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
+    if (opened.size != 0) return Refused(c, P::kUnreadable, kUnreadable);
+    // The kernel answers ENOEXEC; a shell would run nothing, and the image's init
+    // would end at once.
+    return role == R::kInterpreter ? NotRun(c, P::kEmpty, "is empty")
+                                   : Refused(c, P::kEmpty, "is empty");
   }
+  bool binary = memchr(head, 0, length) != nullptr;
+  if (role == R::kLauncher) c->launcherBinary = binary;
 
   if (length >= 2 && head[0] == '#' && head[1] == '!') {
-    // The receiver's kernels run no script as the interpreter of another.
-    if (role == Role::kInterpreter) {
-      return Problem(c, PreflightProblem::kScriptAsInterpreter,
-                     "is a script too, and the kernel runs no script as an interpreter");
+    // The receivers' kernels run no script as the interpreter of another.
+    if (role == R::kInterpreter) {
+      return NotRun(c, P::kScriptAsInterpreter,
+                    "is a script too, and the kernel runs no script as an interpreter");
     }
-    if (role == Role::kLoader) return Problem(c, PreflightProblem::kNotProgram, kNotElf);
-    ScriptInterpreter(head, length, next);
-    if (next[0] == 0) {
-      return Problem(c, PreflightProblem::kNoInterpreterNamed, "names no interpreter after #!");
+    if (role == R::kLoader) return Refused(c, P::kNotProgram, kNotElf);
+    ScriptLine line;
+    ReadScriptLine(head, length, &line);
+    if (line.interpreter[0] == 0) {
+      return role == R::kLauncher
+                 ? NotRun(c, P::kNoInterpreterNamed, "names no interpreter after #!")
+                 : Refused(c, P::kNoInterpreterNamed, "names no interpreter after #!");
     }
-    Needs(c, "interpreter ");
-    *nextRole = Role::kInterpreter;
-    return true;
+    WarnOfArgument(c, path, line);
+    Needs(c, EndsInCarriageReturn(line.interpreter)
+                 ? "has Windows line ends and needs the interpreter "
+                 : "needs the interpreter ");
+    memcpy(next, line.interpreter, strlen(line.interpreter) + 1);
+    *nextRole = R::kInterpreter;
+    return Verdict::kRuns;
   }
   if (length < 4 || memcmp(head,
                            "\x7f"
                            "ELF",
                            4) != 0) {
-    return Problem(c, PreflightProblem::kNotProgram,
-                   role == Role::kLoader ? kNotElf : "is neither a script nor an ELF program");
+    if (role == R::kLoader) return Refused(c, P::kNotProgram, kNotElf);
+    if (role == R::kInterpreter) return NotRun(c, P::kNotProgram, kNeither);
+    bool marked = length >= 5 && memcmp(head, "\xef\xbb\xbf#!", 5) == 0;
+    const char* why = marked ? "begins with a UTF-8 byte-order mark, so the kernel sees no #! line"
+                             : "has no #! line";
+    if (role == R::kShell) return Refused(c, P::kNotProgram, marked ? why : kNeither);
+    // The shell runs text; binary data it refuses.
+    if (binary) {
+      return Refused(c, P::kNotProgram,
+                     "is neither a script nor an ELF program, and holds binary data no shell runs");
+    }
+    return NotRun(c, P::kNotProgram, why);
   }
   uint64_t size = opened.size > 0 ? static_cast<uint64_t>(opened.size) : 0;
-  char loader[kPathSize];
   uint32_t type = 0;
   char machine[kPreflightMachineSize];
-  Elf elf = ReadElf(fd, head, length, size, loader, sizeof loader, &type, machine, sizeof machine);
-  if (elf == Elf::kDamaged) {
-    return Problem(c, PreflightProblem::kDamagedHeader, "has a damaged ELF header");
+  Elf elf = ReadElf(fd, head, length, size, next, kPathSize, &type, machine, sizeof machine);
+  Verdict v = ElfProblem(c, elf, type, machine, role);
+  if (v == Verdict::kNotRunByKernel && role != R::kInterpreter) {
+    // An ELF file is binary data to a shell.
+    v = Verdict::kRefused;
   }
-  if (elf == Elf::kNotProgram) {
-    return Problem(c, PreflightProblem::kElfNotProgram,
-                   type == kRelocatable ? "is an object file (.o), not a program"
-                   : type == kCoreDump  ? "is a core dump, not a program"
-                                        : "is an ELF file but not a program");
+  if (v != Verdict::kRuns || role == R::kLoader || next[0] == 0) {
+    next[0] = 0;
+    return v;
   }
-  if (elf == Elf::kWrongMachine) {
-    memcpy(c->failure->machine, machine, sizeof machine);
-    c->failure->problem = PreflightProblem::kWrongMachine;
-    Put(&c->text, c->linked ? ", which is built for " : " is built for ");
-    Put(&c->text, machine);
-    Put(&c->text, ", not for this receiver's 32-bit PowerPC");
-    return false;
-  }
-  // The kernel loads a loader as it is, never minding a loader entry of its own.
-  if (role == Role::kLoader) return true;
-  if (elf == Elf::kDamagedLoaderEntry) {
-    return Problem(c, PreflightProblem::kDamagedLoaderEntry, "has a damaged loader entry");
-  }
-  if (elf == Elf::kLoaderTooLong) {
-    return Problem(c, PreflightProblem::kLoaderTooLong, "names a loader too long to follow");
-  }
-  if (loader[0] == 0) return true;
-  memcpy(next, loader, strlen(loader) + 1);
-  Needs(c, "loader ");
-  *nextRole = Role::kLoader;
-  return true;
+  Needs(c, "needs the program loader (PT_INTERP) ");
+  *nextRole = R::kLoader;
+  return Verdict::kRuns;
 }
 
-// Checks one file of the chain; *next gets the file it needs in turn ("" for none).
-bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, char* next,
-               Role* nextRole) {
+// Checks one file of the chain; next gets the file it needs in turn, "" for none.
+Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
+                  PreflightRole* nextRole) {
+  using P = PreflightProblem;
   next[0] = 0;
-  Found found;
-  Lookup lookup = LookUp(imageRoot, path, &found);
-  PutShown(&c->text, path);
-  bool showReached = found.throughLink && (lookup == Lookup::kFound || lookup == Lookup::kMissing);
+  PathFound found;
+  PathLookup lookup = LookUpPath(path, {InsideImage, c->imageRoot}, &found, c->work);
+  SayShown(c, path);
+  bool showReached =
+      found.throughLink && (lookup == PathLookup::kFound || lookup == PathLookup::kMissing);
   if (showReached) {
-    Put(&c->text, " -> ");
-    PutShown(&c->text, found.path);
+    Say(c, " -> ");
+    SayShown(c, found.path);
   }
-  PreflightRole shownRole = role == Role::kLauncher      ? PreflightRole::kLauncher
-                            : role == Role::kInterpreter ? PreflightRole::kInterpreter
-                                                         : PreflightRole::kLoader;
-  Checking(c, shownRole, path, showReached ? found.path : "", found.error);
+  Checking(c, role, path, showReached ? found.path : "", found.error);
   switch (lookup) {
-    case Lookup::kFound:
+    case PathLookup::kFound:
       break;
-    case Lookup::kMissing:
-      return Problem(c, PreflightProblem::kMissing, kMissing);
-    case Lookup::kTooManyLinks:
-      return Problem(c, PreflightProblem::kTooManyLinks, "leads through too many links");
-    case Lookup::kTooLong:
-      return Problem(c, PreflightProblem::kTooLong, kTooLong);
-    case Lookup::kUnreadable:
-      return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
+    case PathLookup::kMissing:
+      return Refused(c, P::kMissing, kMissing);
+    case PathLookup::kLoop:
+      return Refused(c, P::kLinkLoop, "leads through a loop of links");
+    case PathLookup::kTooDeep:
+      return Refused(c, P::kLinksTooDeep,
+                     "leads through more than 5 links inside one another, the kernel's limit");
+    case PathLookup::kTooManyLinks:
+      return Refused(c, P::kTooManyLinks, "leads through more than 40 links, the kernel's limit");
+    case PathLookup::kTooLong:
+      return Refused(c, P::kTooLong, kTooLong);
+    case PathLookup::kUnreadable:
+    case PathLookup::kOutside:  // never: every path lies inside the image
+      return Refused(c, P::kUnreadable, kUnreadable);
   }
   uint32_t type = found.status.mode & S_IFMT;
-  if (type == S_IFDIR) return Problem(c, PreflightProblem::kIsFolder, "is a folder, not a program");
-  if (type != S_IFREG) return Problem(c, PreflightProblem::kNotRegular, kNotRegular);
-  if ((found.status.mode & 0111) == 0) {
-    return Problem(c, PreflightProblem::kNoExecutePermission, "has no execute permission");
+  if (type == S_IFDIR) return Refused(c, P::kIsFolder, "is a folder, not a program");
+  if (type != S_IFREG) return Refused(c, P::kNotRegular, kNotRegular);
+  // Root may run a file with any execute bit.
+  if ((found.status.mode & 0111) == 0 && !c->everyFileExecutable) {
+    return Refused(c, P::kNoExecutePermission, "has no execute permission");
   }
 
-  char host[2 * kPathSize];
-  if (!Join(host, sizeof host, imageRoot, found.path)) {
-    return Problem(c, PreflightProblem::kTooLong, kTooLong);
+  char* host = c->work->local;
+  if (!Join(host, sizeof c->work->local, c->imageRoot, found.path)) {
+    return Refused(c, P::kTooLong, kTooLong);
   }
   // Non-blocking, so that a file swapped for a FIFO since cannot hold the boot.
   int fd = SysOpen(host, O_RDONLY | O_NONBLOCK);
@@ -530,56 +544,125 @@ bool CheckFile(const char* imageRoot, const char* path, Role role, Chain* c, cha
   if (fd < 0 || SysFstat(fd, &opened) != 0) {
     c->failure->error = errno;
     if (fd >= 0) SysClose(fd);
-    return Problem(c, PreflightProblem::kUnreadable, kUnreadable);
+    return Refused(c, P::kUnreadable, kUnreadable);
   }
-  bool fine = CheckContent(fd, opened, role, c, next, nextRole);
+  Verdict v = CheckContent(c, fd, opened, path, role, next, nextRole);
   SysClose(fd);
-  return fine;
+  return v;
+}
+
+// Checks a file the kernel is asked to run, and what it needs in turn: an
+// interpreter, a program loader.
+Verdict CheckChain(Chain* c, const char* first, PreflightRole role) {
+  char path[kPathSize];
+  Join(path, sizeof path, first, "");
+  for (;;) {
+    char next[kPathSize];
+    PreflightRole nextRole = role;
+    Verdict v = CheckFile(c, path, role, next, &nextRole);
+    if (v != Verdict::kRuns) {
+      // The interpreter named with the carriage return of a Windows line end.
+      if (v == Verdict::kRefused && role == PreflightRole::kInterpreter &&
+          c->failure->problem == PreflightProblem::kMissing && EndsInCarriageReturn(path)) {
+        c->failure->problem = PreflightProblem::kWindowsLineEnds;
+      }
+      return v;
+    }
+    if (next[0] == 0) return Verdict::kRuns;
+    memcpy(path, next, strlen(next) + 1);
+    role = nextRole;
+  }
+}
+
+bool Judge(Chain* c, int boxModel) {
+  const char* launcher = boxModel == 1 ? "/sbin/init" : "/go";
+  Verdict v = CheckChain(c, launcher, PreflightRole::kLauncher);
+  if (v == Verdict::kRuns) return true;
+  if (v == Verdict::kRefused || c->launcherBinary) return false;
+
+  // chroot runs the launcher with execvp, which, when the kernel answers
+  // ENOEXEC, runs it with /bin/sh, found inside the new root. That shell is
+  // run as the launcher would have been, with no second fall-back.
+  bool viaInterpreter = c->failure->role != PreflightRole::kLauncher;
+  c->noting = false;
+  if (c->warnings != nullptr) c->warnings->count = 0;
+  if (viaInterpreter) {
+    Say(c, ", so chroot runs ");
+    Say(c, launcher);
+    Say(c, " with the image's ");
+  } else {
+    Say(c, ", so chroot runs it with the image's ");
+  }
+  c->linked = true;
+  Text t;
+  if (AddWarning(c, &t)) {
+    Finish(&c->note);
+    PutAgain(&t, c->note.at);
+    Put(&t, viaInterpreter ? "; chroot runs " : "; chroot runs it");
+    if (viaInterpreter) Put(&t, launcher);
+    Put(&t, " with the image's /bin/sh");
+    Finish(&t);
+  }
+  return CheckChain(c, kShell, PreflightRole::kShell) == Verdict::kRuns;
 }
 
 }  // namespace
 
 bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize,
                    PreflightFailure* failure) {
+  return ImageCanStart(imageRoot, boxModel, {}, reason, reasonSize, failure, nullptr);
+}
+
+bool ImageCanStart(const char* imageRoot, int boxModel, const PreflightOptions& options,
+                   char* reason, size_t reasonSize, PreflightFailure* failure,
+                   PreflightWarnings* warnings) {
   PreflightFailure unused;
   if (failure == nullptr) failure = &unused;
-  Chain c = {TextIn(reason, reasonSize), false, failure};
+  char note[kPreflightReasonSize];
+  PathLookupWork work;
+  Chain c = {imageRoot,
+             options.everyFileExecutable,
+             TextIn(reason, reasonSize),
+             TextIn(note, sizeof note),
+             true,
+             false,
+             false,
+             failure,
+             warnings,
+             &work};
+  if (warnings != nullptr) warnings->count = 0;
   Checking(&c, PreflightRole::kFolder, imageRoot, "", 0);
   failure->problem = PreflightProblem::kNone;
   SysFileStatus status;
   if (SysStat(imageRoot, &status) != 0) {
-    failure->error = errno;
-    bool missing = errno == ENOENT || errno == ENOTDIR;
-    failure->problem = missing ? PreflightProblem::kMissing : PreflightProblem::kUnreadable;
-    PutShown(&c.text, imageRoot);
-    Put(&c.text, missing ? " is missing" : " cannot be read");
-    Finish(&c.text);
+    int error = errno;
+    failure->error = error;
+    bool missing = error == ENOENT || error == ENOTDIR;
+    failure->problem = missing          ? PreflightProblem::kMissing
+                       : error == ELOOP ? PreflightProblem::kTooManyLinks
+                                        : PreflightProblem::kUnreadable;
+    PutShown(&c.reason, imageRoot);
+    Put(&c.reason, missing          ? " is missing"
+                   : error == ELOOP ? " leads through more links than the kernel follows"
+                                    : " cannot be read");
+    Finish(&c.reason);
     return false;
   }
   if (!S_ISDIR(status.mode)) {
     failure->problem = PreflightProblem::kNotFolder;
-    PutShown(&c.text, imageRoot);
-    Put(&c.text, " is not a folder");
-    Finish(&c.text);
+    PutShown(&c.reason, imageRoot);
+    Put(&c.reason, " is not a folder");
+    Finish(&c.reason);
     return false;
   }
-  // "chroot IMAGE ../go" starts in the image's root, where ".." is the root.
-  char path[kPathSize];
-  Join(path, sizeof path, boxModel == 1 ? "/sbin/init" : "/go", "");
-  Role role = Role::kLauncher;
-  for (;;) {
-    char next[kPathSize];
-    Role nextRole = role;
-    if (!CheckFile(imageRoot, path, role, &c, next, &nextRole)) {
-      Finish(&c.text);
-      return false;
-    }
-    if (next[0] == 0) break;
-    memcpy(path, next, strlen(next) + 1);
-    role = nextRole;
+  if (!Judge(&c, boxModel)) {
+    Finish(&c.reason);
+    if (warnings != nullptr) warnings->count = 0;
+    return false;
   }
   if (reasonSize > 0) reason[0] = 0;
   Checking(&c, PreflightRole::kFolder, "", "", 0);
+  failure->problem = PreflightProblem::kNone;
   return true;
 }
 

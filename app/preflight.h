@@ -7,34 +7,45 @@
 
 // Room for every reason ImageCanStart gives.
 inline constexpr size_t kPreflightReasonSize = 1024;
-// Room for a path inside the image.
+// Room for a path in PreflightFailure, where a longer one is cut; the check
+// itself follows paths as long as the kernel does (4095 bytes).
 inline constexpr size_t kPreflightPathSize = 1024;
 // Room for the name of a processor, such as "x86-64" or "ELF machine 243".
 inline constexpr size_t kPreflightMachineSize = 24;
 
-// Which file stopped the image: its folder, the launcher, the launcher's "#!"
-// interpreter, or a program loader.
-enum class PreflightRole { kFolder, kLauncher, kInterpreter, kLoader };
+// Room for what the pre-flight warns of in an image that can start.
+inline constexpr int kMostPreflightWarnings = 4;
+
+// Which file stopped the image: its folder, the launcher, a "#!" interpreter,
+// a program loader, or the image's /bin/sh, which chroot runs the launcher with
+// when the kernel cannot run it (a text file without "#!" line, say).
+enum class PreflightRole { kFolder, kLauncher, kInterpreter, kLoader, kShell };
 
 // What was wrong with that file, for callers that word it their own way (the
 // TV's font draws fewer characters than a console shows).
 enum class PreflightProblem {
   kNone,
   kMissing,
-  kNotFolder,  // the image folder is something else
-  kTooManyLinks,
+  kNotFolder,     // the image folder is something else
+  kTooManyLinks,  // more than the kernel's 40 in all
+  kLinksTooDeep,  // more than the kernel's 5 inside one another
+  kLinkLoop,
   kTooLong,
   kUnreadable,
   kIsFolder,
   kNotRegular,
   kNoExecutePermission,
   kEmpty,
-  kNotProgram,  // neither script nor ELF; for a loader: no ELF program
-  kNoInterpreterNamed,
+  // Neither script nor ELF: a launcher of binary data, a shell without "#!"
+  // line, a loader that is no ELF program.
+  kNotProgram,
+  kNoInterpreterNamed,  // the shell's "#!" line names none
   kScriptAsInterpreter,
+  // The interpreter, named with the carriage return of a Windows line end, is missing.
+  kWindowsLineEnds,
   kDamagedHeader,
   kDamagedLoaderEntry,
-  kLoaderTooLong,
+  kLoaderTooLong,  // a loader name longer than the kernel's 4096 bytes
   kWrongMachine,   // built for another processor, which PreflightFailure::machine names
   kElfNotProgram,  // an ELF file that is no program: an object file (.o), a core dump
 };
@@ -58,13 +69,35 @@ struct PreflightFailure {
 // chroot, to a regular file with an execute bit: a "#!" script whose
 // interpreter is such an ELF program, or an ELF program for this receiver's
 // processor (32-bit big-endian PowerPC), whose loader (if it names one) is such
-// an ELF program too. Only reads, through the platform seam.
+// an ELF program too. A text file that the kernel cannot run (no "#!" line, an
+// interpreter it refuses) chroot runs with the image's /bin/sh, which must then
+// start as a launcher would. Only reads, through the platform seam.
 // reason gets what is wrong, in printable ASCII, cut to reasonSize with "..."
 // at the end, e.g. "/sbin/init -> /bin/busybox is missing inside the image";
 // "" when the image can start. failure, when given, gets what stopped the image
 // (problem kNone when it can start).
 bool ImageCanStart(const char* imageRoot, int boxModel, char* reason, size_t reasonSize,
                    PreflightFailure* failure = nullptr);
+
+// How files are judged where the receiver would see them otherwise.
+struct PreflightOptions {
+  // The image lies on a FAT file system, whose plain mount on the receiver makes
+  // every file executable, whatever this machine's mount shows.
+  bool everyFileExecutable = false;
+};
+
+// What may still go wrong with an image that can start, each in words like a
+// reason's, e.g. "/go has no #! line; chroot runs it with the image's /bin/sh".
+struct PreflightWarnings {
+  int count;
+  char texts[kMostPreflightWarnings][kPreflightReasonSize];
+};
+
+// The same check, with options, and with warnings (count 0 when the image
+// cannot start) for tools that show them; the hand-off has no use for them.
+bool ImageCanStart(const char* imageRoot, int boxModel, const PreflightOptions& options,
+                   char* reason, size_t reasonSize, PreflightFailure* failure,
+                   PreflightWarnings* warnings);
 
 // text for a message line: printable ASCII as it is, a backslash or double
 // quote behind a backslash, every other byte as \xHH; cut as reasons are.

@@ -81,19 +81,31 @@ void ReportCannotStart(const char* name, const char* reason) {
   SysClose(fd);
 }
 
+void ImageRootOf(int32_t index, char (&imageRoot)[kRootSize]) {
+  FormatText(imageRoot, sizeof imageRoot, "%s%s", MediumOf(index).folder,
+             bootEntries.entries[index]);
+}
+
 }  // namespace
+
+bool EntryCanStart(int32_t index, char* reason, size_t reasonSize, PreflightFailure* failure) {
+  char imageRoot[kRootSize];
+  ImageRootOf(index, imageRoot);
+  return ImageCanStart(imageRoot, BoxModel, reason, reasonSize, failure);
+}
 
 bool HandOff(int32_t index) {
   const char* name = bootEntries.entries[index];
   Medium medium = MediumOf(index);
   char imageRoot[kRootSize];
-  FormatText(imageRoot, sizeof imageRoot, "%s%s", medium.folder, name);
+  ImageRootOf(index, imageRoot);
 
   // ls lists files too, a folder may be gone since, and an image may lack what
   // its start needs: a script that changes root into it would leave the
   // receiver with no system at all, so the flash firmware boots on instead.
+  // The menu has checked the entry already; the media may have changed since.
   char reason[kPreflightReasonSize];
-  if (!ImageCanStart(imageRoot, BoxModel, reason, sizeof reason)) {
+  if (!EntryCanStart(index, reason, sizeof reason)) {
     ReportCannotStart(name, reason);
     RcClose();
     return false;

@@ -3,5 +3,5 @@
 #include "check/preview.h"
 
 int main(int argc, char** argv) {
-  return TarvoCheckMain(argc, argv, {TARVO_VERSION, WritePreview});
+  return TarvoCheckMain(argc, argv, {TARVO_VERSION, WritePreview, true});
 }

@@ -5,8 +5,10 @@
 #include "app/check.h"
 
 // Lays out a throw-away receiver whose media list the same names, with the
-// flash entry recorded as booted last, and keeps the first frame of its menu
-// that the tarvo-sim beside this program shoots. The flash row reads "DM7020
+// image of settings recorded as booted last (the flash entry without settings),
+// and keeps the first frame of its menu that the tarvo-sim beside this program
+// shoots. The flash row reads "DM7020
 // FlashImage" on the DM7020 and "FlashImage" on other models: the model line
 // gives no more on a PC, and the receiver's kernel version is not known there.
-bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount, const char* pngPath);
+bool WritePreview(int boxModel, const CheckedMedium* media, int mediaCount,
+                  const BootSettings* settings, const char* pngPath);

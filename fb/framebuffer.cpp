@@ -103,6 +103,9 @@ int FBInit(int32_t xres, int32_t yres, int32_t bitsPerPixel, int32_t fd) {
   }
   s.mapSize = fixed.smem_len;
   s.lineLength = fixed.line_length;
+  // Some drivers report no line length and leave it to programs: rows lie one
+  // after the other.
+  if (s.lineLength == 0) s.lineLength = s.mode.xres * (s.mode.bits_per_pixel / 8);
   // Shorter lines would lay each row over the next; such a screen is refused, as
   // silently as a wrong depth. Memory short of lineLength x yres is not: drawing
   // stops where the memory does.

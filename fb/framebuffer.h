@@ -21,8 +21,8 @@ struct FBState {
   uint32_t mapSize;  // bytes mapped: the device's smem_len
   uint8_t* pixels;   // null until mapped
   int32_t bitsPerPixel;
-  int32_t highestColor;  // largest index ever given to FBSetColor
-  uint32_t lineLength;
+  int32_t highestColor;         // largest index ever given to FBSetColor
+  uint32_t lineLength;          // row to row; width x bytes per pixel when the device reports 0
   fb_var_screeninfo mode;       // as the device uses it after the mode set
   fb_var_screeninfo savedMode;  // as the device reported it before FBInit
   fb_cmap cmap;                 // start 0, len 256, pointing at the arrays

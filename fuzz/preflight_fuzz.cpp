@@ -1,7 +1,8 @@
 // The pre-flight on any image: files, links and folders at a few paths, with
 // any bytes in the files (ELF headers and "#!" lines among them) and any link
 // texts. It never reads out of bounds or loops, and its reason is printable
-// ASCII within its buffer, and empty when the image can start.
+// ASCII within its buffer, and empty when the image can start; its warnings
+// likewise, and none when the image cannot start.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@
 namespace {
 
 const char* const kPaths[] = {"/sbin/init",   "/go",   "/bin/sh", "/bin/busybox", "/lib/ld.so.1",
-                              "/lib64/ld.so", "/sbin", "/bin",    "/lib"};
+                              "/lib64/ld.so", "/sbin", "/bin",    "/lib",         "/bin/bash"};
 constexpr size_t kMostBytes = 2048;
 
 // Makes the folders above a path inside the image; false when one of them is
@@ -46,6 +47,13 @@ void Write(const std::string& host, const std::string& bytes, mode_t mode) {
   close(fd);
 }
 
+bool Printable(const char* text, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    if (text[i] < 0x20 || text[i] > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove_all(image, ignored);
   mkdir(image.c_str(), 0755);
 
-  int model = input.Byte() & 1;
+  uint8_t flags = input.Byte();
+  int model = flags & 1;
+  PreflightOptions options;
+  options.everyFileExecutable = (flags & 2) != 0;
   size_t reasonSize = 1 + input.Byte() % kPreflightReasonSize;
   while (input.Left() > 0) {
     uint8_t kind = input.Byte();
@@ -86,11 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   char reason[kPreflightReasonSize + 8];
   memset(reason, '#', sizeof reason);
-  bool starts = ImageCanStart("/img", model, reason, reasonSize);
+  PreflightWarnings warnings;
+  memset(&warnings, '#', sizeof warnings);
+  bool starts = ImageCanStart("/img", model, options, reason, reasonSize, nullptr, &warnings);
   size_t length = strnlen(reason, reasonSize);
-  if (length >= reasonSize) abort();
-  for (size_t i = 0; i < length; i++) {
-    if (reason[i] < 0x20 || reason[i] > 0x7E) abort();
+  if (length >= reasonSize || !Printable(reason, length)) abort();
+  if (warnings.count < 0 || warnings.count > kMostPreflightWarnings) abort();
+  if (!starts && warnings.count != 0) abort();
+  for (int w = 0; w < warnings.count; w++) {
+    size_t n = strnlen(warnings.texts[w], kPreflightReasonSize);
+    if (n == 0 || n >= kPreflightReasonSize || !Printable(warnings.texts[w], n)) abort();
   }
   for (size_t i = reasonSize; i < sizeof reason; i++) {
     if (reason[i] != '#') abort();

@@ -61,8 +61,12 @@ int SysCloseDir(SysDir* dir);
 struct SysFsStatus {
   int64_t blockSize;  // f_bsize
   int64_t blocks;     // f_blocks
+  int64_t type;       // f_type, the file system's magic number
 };
 int SysStatfs(const char* path, SysFsStatus* status);
+
+// geteuid: the user the program runs as, 0 for root.
+uid_t SysGeteuid();
 
 // Runs a command line through the system shell. Its exit status 0..255, or
 // -1 when it could not be run or did not exit normally.

@@ -102,6 +102,7 @@ int SysStatfs(const char* path, SysFsStatus* status) {
   if (statfs(path, &fs) == 0) {
     status->blockSize = static_cast<int64_t>(fs.f_bsize);
     status->blocks = static_cast<int64_t>(fs.f_blocks);
+    status->type = static_cast<int64_t>(fs.f_type);
     return 0;
   }
   // The C library asks for statfs64, which Linux 2.4 does not have.
@@ -110,8 +111,11 @@ int SysStatfs(const char* path, SysFsStatus* status) {
   if (syscall(SYS_statfs, path, &old) != 0) return -1;
   status->blockSize = static_cast<int64_t>(old.bsize);
   status->blocks = static_cast<int64_t>(old.blocks);
+  status->type = static_cast<int64_t>(old.type);
   return 0;
 }
+
+uid_t SysGeteuid() { return geteuid(); }
 
 int SysShell(const char* commandLine) {
   int status = system(commandLine);

@@ -54,6 +54,8 @@ bool Fails(int fd, const std::string& request) {
   return false;
 }
 
+void CountSeamCall() { Machine().seamCalls++; }
+
 int Fail(int error) {
   errno = error;
   return -1;
@@ -98,6 +100,7 @@ int Ioctl(int fd, uint32_t request, SimArgKind kind, long value, void* arg) {
 }  // namespace
 
 int SysOpen(const char* path, int flags, mode_t mode) {
+  CountSeamCall();
   if (SimIsAbsent(path)) return Fail(ENOENT);
   if (SimDevice* device = SimFindDevice(path)) {
     int fd = NewDescriptor();
@@ -119,6 +122,7 @@ int SysOpen(const char* path, int flags, mode_t mode) {
 }
 
 int SysClose(int fd) {
+  CountSeamCall();
   SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) {
@@ -133,6 +137,7 @@ int SysClose(int fd) {
 }
 
 ssize_t SysRead(int fd, void* buffer, size_t count) {
+  CountSeamCall();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->device == nullptr) return read(f->hostFd, buffer, count);
@@ -166,6 +171,7 @@ ssize_t SysRead(int fd, void* buffer, size_t count) {
 
 // The emulated devices are streams, like the receiver's character devices.
 ssize_t SysReadAt(int fd, void* buffer, size_t count, int64_t offset) {
+  CountSeamCall();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->device != nullptr) return Fail(ESPIPE);
@@ -182,6 +188,7 @@ static uint32_t Crc32(const uint8_t* bytes, size_t count) {
 }
 
 ssize_t SysWrite(int fd, const void* buffer, size_t count) {
+  CountSeamCall();
   SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
@@ -197,6 +204,7 @@ ssize_t SysWrite(int fd, const void* buffer, size_t count) {
 }
 
 int SysFsync(int fd) {
+  CountSeamCall();
   SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
@@ -206,6 +214,7 @@ int SysFsync(int fd) {
 }
 
 int SysSetFileFlags(int fd, int flags) {
+  CountSeamCall();
   SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
@@ -215,19 +224,24 @@ int SysSetFileFlags(int fd, int flags) {
 }
 
 int SysIoctlNone(int fd, uint32_t request) {
+  CountSeamCall();
   return Ioctl(fd, request, SimArgKind::kNone, 0, nullptr);
 }
 int SysIoctlValue(int fd, uint32_t request, long value) {
+  CountSeamCall();
   return Ioctl(fd, request, SimArgKind::kValue, value, nullptr);
 }
 int SysIoctlInt(int fd, uint32_t request, int* value) {
+  CountSeamCall();
   return Ioctl(fd, request, SimArgKind::kInt, 0, value);
 }
 int SysIoctlRecord(int fd, uint32_t request, void* record) {
+  CountSeamCall();
   return Ioctl(fd, request, SimArgKind::kRecord, 0, record);
 }
 
 void* SysMmap(size_t length, int, int, int fd, off_t offset) {
+  CountSeamCall();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return errno = EBADF, MAP_FAILED;
   if (f->device == nullptr || offset != 0 || Fails(fd, "mmap")) return errno = EINVAL, MAP_FAILED;
@@ -237,6 +251,7 @@ void* SysMmap(size_t length, int, int, int fd, off_t offset) {
 }
 
 int SysMunmap(void* address, size_t length) {
+  CountSeamCall();
   for (auto& device : Machine().devices) {
     if (device->Unmap(address, length) == 0) return 0;
   }
@@ -261,11 +276,18 @@ static int StatPath(const char* path, bool follow, SysFileStatus* status) {
   return 0;
 }
 
-int SysStat(const char* path, SysFileStatus* status) { return StatPath(path, true, status); }
+int SysStat(const char* path, SysFileStatus* status) {
+  CountSeamCall();
+  return StatPath(path, true, status);
+}
 
-int SysLstat(const char* path, SysFileStatus* status) { return StatPath(path, false, status); }
+int SysLstat(const char* path, SysFileStatus* status) {
+  CountSeamCall();
+  return StatPath(path, false, status);
+}
 
 int SysFstat(int fd, SysFileStatus* status) {
+  CountSeamCall();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr) return Fail(EBADF);
   if (f->device != nullptr) {
@@ -280,6 +302,7 @@ int SysFstat(int fd, SysFileStatus* status) {
 }
 
 ssize_t SysReadlink(const char* path, char* buffer, size_t size) {
+  CountSeamCall();
   std::string resolved;
   if (size == 0) return Fail(EINVAL);
   if (!SimResolve(path, false, &resolved)) return Fail(ELOOP);
@@ -290,6 +313,7 @@ ssize_t SysReadlink(const char* path, char* buffer, size_t size) {
 }
 
 int SysRename(const char* from, const char* to) {
+  CountSeamCall();
   SimStateChange();
   std::string a, b;
   if (!PathForChange(from, false, &a) || !PathForChange(to, false, &b)) return -1;
@@ -307,6 +331,7 @@ int SysRename(const char* from, const char* to) {
 }
 
 int SysUnlink(const char* path) {
+  CountSeamCall();
   SimStateChange();
   std::string resolved;
   if (!PathForChange(path, false, &resolved)) return -1;
@@ -318,6 +343,7 @@ int SysUnlink(const char* path) {
 }
 
 int SysChmod(const char* path, mode_t mode) {
+  CountSeamCall();
   SimStateChange();
   std::string resolved;
   if (!PathForChange(path, true, &resolved)) return -1;
@@ -330,6 +356,7 @@ struct SysDir {
 };
 
 SysDir* SysOpenDir(const char* path) {
+  CountSeamCall();
   if (SimIsAbsent(path)) return errno = ENOENT, nullptr;
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return errno = ELOOP, nullptr;
@@ -339,6 +366,7 @@ SysDir* SysOpenDir(const char* path) {
 }
 
 int SysReadDir(SysDir* dir, const char** name) {
+  CountSeamCall();
   errno = 0;
   dirent* entry = readdir(dir->dir);
   if (entry == nullptr) return errno == 0 ? 0 : -1;
@@ -347,6 +375,7 @@ int SysReadDir(SysDir* dir, const char** name) {
 }
 
 int SysCloseDir(SysDir* dir) {
+  CountSeamCall();
   int result = closedir(dir->dir);
   delete dir;
   return result;
@@ -354,6 +383,7 @@ int SysCloseDir(SysDir* dir) {
 
 // A mounted medium reports its size file's KiB; the root is the flash.
 int SysStatfs(const char* path, SysFsStatus* status) {
+  CountSeamCall();
   if (SimIsAbsent(path)) return Fail(ENOENT);
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return Fail(ELOOP);
@@ -361,16 +391,22 @@ int SysStatfs(const char* path, SysFsStatus* status) {
   if (stat(SimHostOf(resolved).c_str(), &st) != 0) return -1;
   status->blockSize = 1024;
   status->blocks = SimFileSystemKiB(resolved);
+  status->type = SimFileSystemType(resolved);
   return 0;
 }
 
+// The simulated receiver runs its program as root, as the receiver does.
+uid_t SysGeteuid() { return 0; }
+
 int SysShell(const char* commandLine) {
+  CountSeamCall();
   SimStateChange();
   SimLogEvent(std::string("sh ") + commandLine);
   return SimShellRun(commandLine);
 }
 
 int SysSleep(long seconds, long microseconds) {
+  CountSeamCall();
   if (seconds < 0 || microseconds < 0) return Fail(EINVAL);
   // The picture the TV shows while the program waits.
   SimShotOnSleep();
@@ -381,11 +417,13 @@ int SysSleep(long seconds, long microseconds) {
 
 // Only a terminal passed in as standard input is one; devices and files are not.
 int SysTcGetAttr(int fd, termios* attributes) {
+  CountSeamCall();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
   return tcgetattr(f->hostFd, attributes);
 }
 int SysTcSetAttr(int fd, int when, const termios* attributes) {
+  CountSeamCall();
   SimStateChange();
   SimOpenFile* f = FileOf(fd);
   if (f == nullptr || f->hostFd < 0) return Fail(ENOTTY);
@@ -393,19 +431,30 @@ int SysTcSetAttr(int fd, int when, const termios* attributes) {
 }
 
 void* SysAlloc(size_t size) {
+  CountSeamCall();
   int64_t limit = Machine().options.allocLimit;
   if (limit >= 0 && static_cast<int64_t>(size) > limit) return errno = ENOMEM, nullptr;
   return malloc(size);
 }
 
-void SysFree(void* block) { free(block); }
+void SysFree(void* block) {
+  CountSeamCall();
+  free(block);
+}
 
-void SysPerror(const char* label) { perror(label); }
+void SysPerror(const char* label) {
+  CountSeamCall();
+  perror(label);
+}
 void SysPrintOut(const char* text) {
+  CountSeamCall();
   fputs(text, stdout);
   fflush(stdout);
 }
-void SysPrintErr(const char* text) { fputs(text, stderr); }
+void SysPrintErr(const char* text) {
+  CountSeamCall();
+  fputs(text, stderr);
+}
 
 struct SysFile {
   FILE* stream;
@@ -414,6 +463,7 @@ struct SysFile {
 };
 
 SysFile* SysFopen(const char* path, const char* mode) {
+  CountSeamCall();
   if (SimIsAbsent(path)) return errno = ENOENT, nullptr;
   std::string resolved;
   if (!SimResolve(path, true, &resolved)) return errno = ELOOP, nullptr;
@@ -428,6 +478,7 @@ SysFile* SysFopen(const char* path, const char* mode) {
 }
 
 int SysFgetc(SysFile* file) {
+  CountSeamCall();
   int c = fgetc(file->stream);
   return c == EOF ? -1 : c;
 }
@@ -435,6 +486,7 @@ int SysFgetc(SysFile* file) {
 // Under a disk limit, the bytes are counted and stored as they are handed
 // over: the buffer goes out first, so only what fits ever reaches the file.
 int SysFputs(const char* text, SysFile* file) {
+  CountSeamCall();
   SimStateChange();
   if (Machine().options.diskLimits.empty()) return fputs(text, file->stream) < 0 ? -1 : 0;
   if (fflush(file->stream) != 0) return -1;
@@ -445,6 +497,7 @@ int SysFputs(const char* text, SysFile* file) {
 }
 
 int SysFwrite(const void* bytes, size_t count, SysFile* file) {
+  CountSeamCall();
   SimStateChange();
   if (Machine().options.diskLimits.empty()) {
     return fwrite(bytes, 1, count, file->stream) == count ? 0 : -1;
@@ -456,11 +509,13 @@ int SysFwrite(const void* bytes, size_t count, SysFile* file) {
 }
 
 int SysFflush(SysFile* file) {
+  CountSeamCall();
   SimStateChange();
   return fflush(file->stream) == 0 ? 0 : -1;
 }
 
 int SysFclose(SysFile* file) {
+  CountSeamCall();
   SimStateChange();
   int failed = ferror(file->stream) || file->full;
   if (fclose(file->stream) != 0) failed = 1;

@@ -134,7 +134,7 @@ int SimFramebuffer::Unmap(void* address, size_t length) {
 }
 
 uint8_t SimFramebuffer::Index(int x, int y) const {
-  uint64_t offset = static_cast<uint64_t>(y) * lineLength + static_cast<uint64_t>(x);
+  uint64_t offset = static_cast<uint64_t>(y) * RowBytes() + static_cast<uint64_t>(x);
   if (memory_ == nullptr || offset >= memorySize) return 0;
   return memory_[offset];
 }
@@ -157,7 +157,8 @@ std::vector<uint8_t> SimFramebuffer::Frame() const {
 std::unique_ptr<SimDevice> SimMakeFramebuffer() {
   const SimOptions& o = Machine().options;
   uint32_t lineLength = static_cast<uint32_t>(o.fbLineLength);
-  uint64_t screenBytes = static_cast<uint64_t>(lineLength) * kSimScreenHeight;
+  uint32_t rowBytes = lineLength != 0 ? lineLength : kSimScreenWidth;
+  uint64_t screenBytes = static_cast<uint64_t>(rowBytes) * kSimScreenHeight;
   uint64_t memory = o.fbMemory > 0 ? static_cast<uint64_t>(o.fbMemory) : screenBytes;
   if (memory < screenBytes) memory = screenBytes;
   return std::make_unique<SimFramebuffer>(lineLength, static_cast<uint32_t>(memory),

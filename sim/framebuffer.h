@@ -24,7 +24,7 @@ class SimFramebuffer : public SimDevice {
   // Settings, taken from the options; tests may change them until the memory is first
   // mapped. A memorySize below lineLength x 576 makes a driver whose sizes disagree,
   // which the options never do.
-  uint32_t lineLength;
+  uint32_t lineLength;  // as FBIOGET_FSCREENINFO reports it; 0 for a driver that reports none
   uint32_t memorySize;
   uint32_t depthAfterSet;     // bits_per_pixel reported after an accepted mode set
   bool failReadBack = false;  // every FBIOGET_VSCREENINFO after the first fails
@@ -44,6 +44,9 @@ class SimFramebuffer : public SimDevice {
   bool SetUp() const { return modeSets > 0 && memory_ != nullptr; }
   // memorySize bytes, null until first mapped; they outlive an unmapping, as on the device.
   uint8_t* Memory() const { return memory_.get(); }
+  // Bytes from one row of the memory to the next: the line length, or the screen's
+  // width when the driver reports none.
+  uint32_t RowBytes() const { return lineLength != 0 ? lineLength : kSimScreenWidth; }
   // The palette index at (x, y); 0 where the memory does not reach.
   uint8_t Index(int x, int y) const;
   // What the TV shows: 720 x 576 pixels, RGBA, row by row.

@@ -31,12 +31,14 @@ constexpr SimKeyName kKeys[] = {
      kNothing},
     {"down", 0x5C0F, "moves the highlight down (scrolling at the bottom); restarts the count-down",
      kNothing},
-    {"ok", 0x5C30, "boots the highlighted image", "accepts the text; nothing while it is empty"},
+    {"ok", 0x5C30, "boots the highlighted image; on one that cannot start, restarts the count-down",
+     "accepts the text; nothing while it is empty"},
     {"hide", 0x5C28, "hides the screen until pressed again; the count-down stops meanwhile",
      "hides the screen until pressed again"},
     {"key16", 0x5C0C, kCountDown, kNothing},
     {"green", 0x5C55,
-     "boots the highlighted image without its boot picture; ends a boot picture that shows",
+     "boots the highlighted image without its boot picture (as ok otherwise); ends a boot picture "
+     "that shows",
      kNothing},
     {"yellow", 0x5C52,
      "opens the settings page (up and down move its bar, ok flips shown and hidden, green saves "

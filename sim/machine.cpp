@@ -102,6 +102,7 @@ const std::vector<std::string>& SimLog() {
 }
 int64_t SimNowMicros() { return Machine().clockMicros; }
 int64_t SimStateChanges() { return Machine().stateChanges; }
+int64_t SimSeamCalls() { return Machine().seamCalls; }
 
 std::string SimRequestText(uint32_t request) {
   char text[16];

@@ -43,6 +43,7 @@ struct SimMachine {
   std::vector<SimMount> mounts;     // in the order they were made
   std::vector<int64_t> diskGrowth;  // bytes added so far, one per options.diskLimits
   int64_t stateChanges = 0;
+  int64_t seamCalls = 0;
   std::string lastDeviceEvent;          // the latest ioctl, read, write or press line
   const SimDevice* lastRead = nullptr;  // the device the program read last, bytes or not
   int badCloses = 0;                    // closes of descriptors that were not open

@@ -95,6 +95,14 @@ std::string Failed(const std::string& source, const std::string& point, int erro
 
 }  // namespace
 
+int64_t SimFileSystemType(const std::string& resolvedPath) {
+  for (const std::string& folder : Machine().options.fat) {
+    if (SimAtOrBelow(resolvedPath, folder)) return kSimFat;
+  }
+  const SimMount* mount = SimMountOf(resolvedPath);
+  return mount != nullptr && mount->nfs ? kSimNfs : kSimExt2;
+}
+
 int64_t SimFileSystemKiB(const std::string& resolvedPath) {
   const SimMount* mount = SimMountOf(resolvedPath);
   return mount != nullptr ? mount->sizeKiB : kSimRootKiB;

@@ -30,7 +30,7 @@ void SimShotOnSleep() {
   std::vector<uint8_t> indices(static_cast<size_t>(kSimScreenWidth) * kSimScreenHeight);
   for (int y = 0; y < kSimScreenHeight; y++) {
     uint8_t* row = &indices[static_cast<size_t>(y) * kSimScreenWidth];
-    uint64_t start = static_cast<uint64_t>(y) * fb->lineLength;
+    uint64_t start = static_cast<uint64_t>(y) * fb->RowBytes();
     if (start + kSimScreenWidth <= fb->memorySize) {
       memcpy(row, fb->Memory() + start, kSimScreenWidth);
     } else {

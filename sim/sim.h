@@ -27,14 +27,16 @@ struct SimOptions {
   std::vector<std::string> absent;  // opening these fails with ENOENT
   std::vector<std::pair<std::string, std::string>> fail;  // path, request ("0x4601", "mmap")
   std::vector<std::string> readonly;  // writes at or below these fail with EROFS
+  std::vector<std::string> fat;       // statfs calls these folders and all below them FAT
   int64_t allocLimit = -1;            // allocations larger than this fail; -1: no limit
   std::vector<SimKeyPress> keys;      // in any order
   SimRcMode rcMode = SimRcMode::kBuffered;
   std::string shotsDir;        // empty: no screenshots
-  int64_t fbLineLength = 720;  // the framebuffer's line_length
-  int64_t fbMemory = -1;       // its smem_len; never below line length x 576, the default
-  int64_t fbDepth = 8;         // the bits_per_pixel it reports after a mode set
-  int64_t nfsDelayMs = 3000;   // a background NFS mount shows its share this much later
+  int64_t fbLineLength = 720;  // the framebuffer's line_length; 0: the driver reports none
+  // its smem_len; never below line length x 576 (720 x 576 for line length 0), the default
+  int64_t fbMemory = -1;
+  int64_t fbDepth = 8;        // the bits_per_pixel it reports after a mode set
+  int64_t nfsDelayMs = 3000;  // a background NFS mount shows its share this much later
   // The files at or below each path may grow by at most that many bytes in all.
   std::vector<std::pair<std::string, int64_t>> diskLimits;
   // The power fails at the program's Nth state-changing call; 0: never.
@@ -94,6 +96,9 @@ void SimCutDiscard();
 // removals, mode, flag and terminal changes, shell commands, and opens that
 // create or write.
 int64_t SimStateChanges();
+// Calls of the platform seam so far, of every kind: what a piece of the program
+// costs in system calls, for the benchmarks.
+int64_t SimSeamCalls();
 // Virtual time since the entry was called.
 int64_t SimNowMicros();
 // The host path of a receiver path (root + path, links resolved inside the root).

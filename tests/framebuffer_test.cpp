@@ -302,7 +302,8 @@ TEST_F(FramebufferTest, ScreenClearsStayInsideTheMappingAndTheScreen) {
 }
 
 // Every geometry a driver may report. A line shorter than the screen is wide would
-// lay rows over each other: FBInit refuses it, as any failed take-over. Whatever it
+// lay rows over each other: FBInit refuses it, as any failed take-over. A line length
+// of 0 is a driver that leaves it to programs: rows as wide as the screen. Whatever it
 // accepts, every drawing operation stays inside the memory, which the device holds in
 // exactly memorySize bytes, so the sanitizers see a stray byte; memory short of line
 // length x height is drawn as far as it reaches.
@@ -316,6 +317,10 @@ TEST_F(FramebufferTest, EveryGeometryIsRefusedOrDrawnInsideTheMemory) {
     int result;
   };
   const Case cases[] = {
+      {"no line length", 0, 720 * 576, 8, 0, 0},
+      {"no line length, memory for 100 rows", 0, 720 * 100, 8, 0, 0},
+      {"no line length, depth 16", 0, 720 * 576, 16, 0, -1},
+      {"no line length, device keeps 40 columns", 0, 40 * 576, 8, 40, 0},
       {"line of 1", 1, 576, 8, 0, -1},
       {"line of 49", 49, 49 * 576, 8, 0, -1},
       {"line one short of the width", 719, 719 * 576, 8, 0, -1},
@@ -352,9 +357,11 @@ TEST_F(FramebufferTest, EveryGeometryIsRefusedOrDrawnInsideTheMemory) {
       EXPECT_EQ(fbState.state, kFBFailed);
       continue;
     }
+    uint32_t rowBytes = c.lineLength != 0 ? c.lineLength : c.keptWidth != 0 ? c.keptWidth : 720;
+    EXPECT_EQ(fbState.lineLength, rowBytes);
     DrawWithEveryOperation();
     FBClose();
-    uint64_t screen = static_cast<uint64_t>(c.lineLength) * 576;
+    uint64_t screen = static_cast<uint64_t>(rowBytes) * 576;
     for (uint32_t i = 0; i < c.memory; i++) {
       ASSERT_EQ(device->Memory()[i], i < screen ? 0 : kSimUntouchedByte) << "byte " << i;
     }
@@ -370,6 +377,7 @@ TEST_F(FramebufferTest, OptionsShapeTheDevice) {
            Case{{}, 720, 720 * 576, 8},
            Case{{"--fb-line-length", "768"}, 768, 768 * 576, 8},
            Case{{"--fb-line-length", "768", "--fb-memory", "1000"}, 768, 768 * 576, 8},
+           Case{{"--fb-line-length", "0"}, 0, 720 * 576, 8},
            Case{{"--fb-memory", "500000", "--fb-depth", "16"}, 720, 500000, 16},
        }) {
     std::vector<std::string> args = {"--root", root_.Dir()};

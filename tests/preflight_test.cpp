@@ -75,6 +75,13 @@ TEST_F(Preflight, ImageLayouts) {
   // "d" repeated: each a link to its own folder, so that a path of them stays in /sbin.
   std::string throughFolders;
   for (int i = 0; i < 39; i++) throughFolders += "d/";
+  auto dots = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += "./";
+    return text;
+  };
+  std::string deep;
+  while (deep.size() < 3000) deep += "/folder-of-a-deep-tree";
   const std::string& elf = kStatic;
   std::string cutShort = elf.substr(0, 40);
   // e_phoff (32-bit big-endian at 28) far past the end.
@@ -90,11 +97,14 @@ TEST_F(Preflight, ImageLayouts) {
   std::string nameUnended = Patched(dynamic, 116 + 12, "X");
   std::string nameTooShort = Patched(dynamic, 100, std::string("\x00\x00\x00\x01", 4));
 
+  const std::string noLine = "/sbin/init has no #! line; chroot runs it with the image's /bin/sh";
+
   struct Case {
     const char* what;
     int model;
     std::vector<Node> nodes;
     std::string reason;  // empty: the image can start
+    std::vector<std::string> warnings = {};
   };
   const std::vector<Case> cases = {
       {"a static program", 1, {Exe("/sbin/init", elf)}, ""},
@@ -141,7 +151,11 @@ TEST_F(Preflight, ImageLayouts) {
       {"a loop",
        1,
        {Link("/sbin/init", "init2"), Link("/sbin/init2", "/sbin/init")},
-       "/sbin/init leads through too many links"},
+       "/sbin/init leads through a loop of links"},
+      {"a folder that links into itself",
+       1,
+       {Link("/sbin", "/sbin/x")},
+       "/sbin/init leads through a loop of links"},
       {"five links in a row",
        1,
        {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "e"),
@@ -151,7 +165,7 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "e"),
         Link("/sbin/e", "f"), Link("/sbin/f", "/bin/busybox"), Exe("/bin/busybox", elf)},
-       "/sbin/init leads through too many links"},
+       "/sbin/init leads through more than 5 links inside one another, the kernel's limit"},
       {"40 links in all",
        1,
        {Link("/sbin/init", throughFolders + "real"), Link("/sbin/d", "."), Exe("/sbin/real", elf)},
@@ -160,7 +174,32 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Link("/sbin/init", throughFolders + "d/real"), Link("/sbin/d", "."),
         Exe("/sbin/real", elf)},
-       "/sbin/init leads through too many links"},
+       "/sbin/init leads through more than 40 links, the kernel's limit"},
+
+      // Paths, link texts and loader names as long as the kernel follows (PATH_MAX).
+      {"a link text of 4 095 bytes",
+       1,
+       {Link("/sbin/init", "/bin//" + dots(2041) + "busybox"), Exe("/bin/busybox", elf)},
+       ""},
+      {"a path of 3 000 bytes",
+       0,
+       {Link("/go", deep + "/busybox"), Exe(deep + "/busybox", elf)},
+       ""},
+      {"links of 4 000 bytes inside one another",
+       1,
+       {Link("/sbin/init", "/sbin/a/" + dots(1990) + "real"),
+        Link("/sbin/a", "/sbin/b/" + dots(1990) + "."),
+        Link("/sbin/b", "/sbin/c/" + dots(1990) + "."),
+        Link("/sbin/c", "/sbin/" + dots(1990) + "."), Exe("/sbin/real", elf)},
+       ""},
+      {"a loader name of 4 095 bytes and its zero byte",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib//" + dots(2041) + "ld.so.1")), Exe("/lib/ld.so.1", elf)},
+       ""},
+      {"a loader name longer than the kernel's 4 096 bytes",
+       1,
+       {Exe("/sbin/init", Dynamic("/lib//" + dots(2042) + "ld.so.1")), Exe("/lib/ld.so.1", elf)},
+       "/sbin/init names a program loader (PT_INTERP) longer than the kernel's 4096 bytes"},
       {"a link text with control bytes and quotes",
        1,
        {Link("/sbin/init", "/bin/\x1b[2J\"x\"\\")},
@@ -178,11 +217,71 @@ TEST_F(Preflight, ImageLayouts) {
       {"no execute bit", 1, {Plain("/sbin/init", elf)}, "/sbin/init has no execute permission"},
       {"an execute bit for others only", 1, {{Node::kFile, "/sbin/init", elf, 0601}}, ""},
       {"an empty file", 1, {Exe("/sbin/init", "")}, "/sbin/init is empty"},
-      {"text", 0, {Exe("/go", "echo hello\n")}, "/go is neither a script nor an ELF program"},
-      {"one byte",
+
+      // When the kernel answers ENOEXEC, chroot's execvp runs the launcher with
+      // the image's /bin/sh, which must start as a launcher would.
+      {"text without #! line",
+       0,
+       {Exe("/go", "echo hello\n")},
+       "/go has no #! line, so chroot runs it with the image's /bin/sh, which is missing inside "
+       "the image"},
+      {"text without #! line and the image's /bin/sh",
+       0,
+       {Link("/go", "sbin/init"), Exe("/sbin/init", "echo hello\n"), Link("/bin/sh", "busybox"),
+        Exe("/bin/busybox", elf)},
+       "",
+       {"/go -> /sbin/init has no #! line; chroot runs it with the image's /bin/sh"}},
+      {"one byte", 1, {Exe("/sbin/init", "#"), Exe("/bin/sh", elf)}, "", {noLine}},
+      {"the shell fallen back to needs its loader",
        1,
-       {Exe("/sbin/init", "#")},
-       "/sbin/init is neither a script nor an ELF program"},
+       {Exe("/sbin/init", "echo\n"), Link("/bin/sh", "busybox"), Exe("/bin/busybox", dynamic)},
+       "/sbin/init has no #! line, so chroot runs it with the image's /bin/sh -> /bin/busybox, "
+       "which needs the program loader (PT_INTERP) /lib/ld.so.1, which is missing inside the "
+       "image"},
+      {"the shell fallen back to is text too",
+       1,
+       {Exe("/sbin/init", "echo\n"), Exe("/bin/sh", "echo\n")},
+       "/sbin/init has no #! line, so chroot runs it with the image's /bin/sh, which is neither a "
+       "script nor an ELF program"},
+      {"the shell fallen back to may be a script for a program",
+       1,
+       {Exe("/sbin/init", "echo\n"), Exe("/bin/sh", "#!/bin/busybox\n"), Exe("/bin/busybox", elf)},
+       "",
+       {noLine}},
+      {"the shell fallen back to is never run with /bin/sh again",
+       1,
+       {Exe("/sbin/init", "echo\n"), Exe("/bin/sh", "#!/bin/ash\n"), Exe("/bin/ash", "#!/bin/x\n")},
+       "/sbin/init has no #! line, so chroot runs it with the image's /bin/sh, which needs the "
+       "interpreter /bin/ash, which is a script too, and the kernel runs no script as an "
+       "interpreter"},
+      {"binary data",
+       1,
+       {Exe("/sbin/init", std::string("\x01\x02\x00\x04 data", 9)), Exe("/bin/sh", elf)},
+       "/sbin/init is neither a script nor an ELF program, and holds binary data no shell runs"},
+      {"a zero byte after the first 128 bytes",
+       1,
+       {Exe("/sbin/init", std::string(128, '#') + std::string("\0", 1)), Exe("/bin/sh", elf)},
+       "",
+       {noLine}},
+      {"an empty file with the image's /bin/sh",
+       1,
+       {Exe("/sbin/init", ""), Exe("/bin/sh", elf)},
+       "/sbin/init is empty"},
+      {"a program for another machine with the image's /bin/sh",
+       0,
+       {Exe("/go", Foreign(62, 64, false)), Exe("/bin/sh", elf)},
+       "/go is built for x86-64, not for this receiver's 32-bit PowerPC"},
+      {"a script with a UTF-8 byte-order mark",
+       0,
+       {Exe("/go", "\xef\xbb\xbf#!/bin/sh\necho\n"), Exe("/bin/sh", elf)},
+       "",
+       {"/go begins with a UTF-8 byte-order mark, so the kernel sees no #! line; chroot runs it "
+        "with the image's /bin/sh"}},
+      {"a script with a UTF-8 byte-order mark and no /bin/sh",
+       0,
+       {Exe("/go", "\xef\xbb\xbf#!/bin/bash\necho\n"), Exe("/bin/bash", elf)},
+       "/go begins with a UTF-8 byte-order mark, so the kernel sees no #! line, so chroot runs it "
+       "with the image's /bin/sh, which is missing inside the image"},
 
       {"a script with its interpreter",
        1,
@@ -204,11 +303,28 @@ TEST_F(Preflight, ImageLayouts) {
       {"a #! line naming nothing",
        1,
        {Exe("/sbin/init", "#!  \t\nrest\n")},
-       "/sbin/init names no interpreter after #!"},
+       "/sbin/init names no interpreter after #!, so chroot runs it with the image's /bin/sh, "
+       "which is missing inside the image"},
+      {"a #! line naming nothing and the image's /bin/sh",
+       1,
+       {Exe("/sbin/init", "#!\nrest\n"), Exe("/bin/sh", elf)},
+       "",
+       {"/sbin/init names no interpreter after #!; chroot runs it with the image's /bin/sh"}},
       {"a #! line with a carriage return",
        1,
        {Exe("/sbin/init", "#!/bin/sh\r\n"), Exe("/bin/sh", elf)},
-       "/sbin/init needs the interpreter /bin/sh\\x0d, which is missing inside the image"},
+       "/sbin/init has Windows line ends and needs the interpreter /bin/sh\\x0d, which is missing "
+       "inside the image"},
+      {"a #! line with an argument and a carriage return",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh -e \r\n"), Exe("/bin/sh", elf)},
+       "",
+       {"/sbin/init has Windows line ends: its #! line gives /bin/sh the argument \"-e "
+        "\\x0d\", and a shell stops at once on that (illegal option)"}},
+      {"blanks at the end of a #! line are no argument",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh \t \n"), Exe("/bin/sh", elf)},
+       ""},
       {"the kernel reads the #! line to byte 127 only",
        1,
        {Exe("/sbin/init", "#!/bin/" + std::string(130, 's') + "\n"),
@@ -227,12 +343,54 @@ TEST_F(Preflight, ImageLayouts) {
        1,
        {Exe("/sbin/init", "#!/bin/sh\n"), Plain("/bin/sh", elf)},
        "/sbin/init needs the interpreter /bin/sh, which has no execute permission"},
-      {"an interpreter that is a script",
+      {"an interpreter that is a script: chroot runs it as the shell",
        1,
        {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", "#!/bin/busybox\n"),
         Exe("/bin/busybox", elf)},
-       "/sbin/init needs the interpreter /bin/sh, which is a script too, and the kernel runs no "
-       "script as an interpreter"},
+       "",
+       {"/sbin/init needs the interpreter /bin/sh, which is a script too, and the kernel runs no "
+        "script as an interpreter; chroot runs /sbin/init with the image's /bin/sh"}},
+      {"an interpreter that is a script, and no /bin/sh",
+       0,
+       {Exe("/go", "#!/bin/bash\n"), Exe("/bin/bash", "#!/bin/busybox\n"),
+        Exe("/bin/busybox", elf)},
+       "/go needs the interpreter /bin/bash, which is a script too, and the kernel runs no script "
+       "as an interpreter, so chroot runs /go with the image's /bin/sh, which is missing inside "
+       "the "
+       "image"},
+      {"an interpreter for another machine, and the image's /bin/sh",
+       1,
+       {Exe("/sbin/init", "#!/bin/bash\n"), Exe("/bin/bash", Foreign(62, 64, false)),
+        Exe("/bin/sh", elf)},
+       "",
+       {"/sbin/init needs the interpreter /bin/bash, which is built for x86-64, not for this "
+        "receiver's 32-bit PowerPC; chroot runs /sbin/init with the image's /bin/sh"}},
+      {"/bin/sh for another machine",
+       1,
+       {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", Foreign(40, 32, false))},
+       "/sbin/init needs the interpreter /bin/sh, which is built for ARM, not for this receiver's "
+       "32-bit PowerPC, so chroot runs /sbin/init with the image's /bin/sh, which is built for "
+       "ARM, not for this receiver's 32-bit PowerPC"},
+      {"an empty interpreter, and the image's /bin/sh",
+       1,
+       {Exe("/sbin/init", "#!/bin/bash\n"), Exe("/bin/bash", ""), Exe("/bin/sh", elf)},
+       "",
+       {"/sbin/init needs the interpreter /bin/bash, which is empty; chroot runs /sbin/init with "
+        "the image's /bin/sh"}},
+      {"an interpreter as text, and the image's /bin/sh as a script with a Windows line end",
+       1,
+       {Exe("/sbin/init", "#!/bin/bash\n"), Exe("/bin/bash", "echo\n"),
+        Exe("/bin/sh", "#!/bin/busybox -x\r\n"), Exe("/bin/busybox", elf)},
+       "",
+       {"/sbin/init needs the interpreter /bin/bash, which is neither a script nor an ELF "
+        "program; chroot runs /sbin/init with the image's /bin/sh",
+        "/bin/sh has Windows line ends: its #! line gives /bin/busybox the argument \"-x\\x0d\", "
+        "and a shell stops at once on that (illegal option)"}},
+      {"an interpreter with a damaged loader entry is no fall-back",
+       1,
+       {Exe("/sbin/init", "#!/bin/bash\n"), Exe("/bin/bash", namePastEnd), Exe("/bin/sh", elf)},
+       "/sbin/init needs the interpreter /bin/bash, which has a damaged program loader entry "
+       "(PT_INTERP)"},
 
       {"a program with its loader",
        1,
@@ -241,7 +399,8 @@ TEST_F(Preflight, ImageLayouts) {
       {"a program without its loader",
        1,
        {Exe("/sbin/init", Dynamic("/lib/ld-uClibc.so.0"))},
-       "/sbin/init needs the loader /lib/ld-uClibc.so.0, which is missing inside the image"},
+       "/sbin/init needs the program loader (PT_INTERP) /lib/ld-uClibc.so.0, which is missing "
+       "inside the image"},
 
       // The kernel runs 32-bit big-endian PowerPC programs only (EM_PPC); for
       // another machine the reason names it instead of a loader to copy in.
@@ -293,7 +452,8 @@ TEST_F(Preflight, ImageLayouts) {
       {"a PowerPC program whose loader is built for MIPS",
        1,
        {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", Foreign(8, 32, true))},
-       "/sbin/init needs the loader /lib/ld.so.1, which is built for MIPS" + notForThis},
+       "/sbin/init needs the program loader (PT_INTERP) /lib/ld.so.1, which is built for MIPS" +
+           notForThis},
       {"an object file",
        1,
        {Exe("/sbin/init", ElfProgram({32, true, "", 20, 1}))},
@@ -309,13 +469,14 @@ TEST_F(Preflight, ImageLayouts) {
       {"a loader that is an object file",
        1,
        {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", ElfProgram({32, true, "", 20, 1}))},
-       "/sbin/init needs the loader /lib/ld.so.1, which is an object file (.o), not a program"},
+       "/sbin/init needs the program loader (PT_INTERP) /lib/ld.so.1, which is an object file "
+       "(.o), not a program"},
       {"a script for a program without its loader",
        0,
        {Link("/go", "sbin/init"), Exe("/sbin/init", "#!/bin/sh\n"), Link("/bin/sh", "busybox"),
         Exe("/bin/busybox", dynamic)},
-       "/go -> /sbin/init needs the interpreter /bin/sh -> /bin/busybox, which needs the loader "
-       "/lib/ld.so.1, which is missing inside the image"},
+       "/go -> /sbin/init needs the interpreter /bin/sh -> /bin/busybox, which needs the program "
+       "loader (PT_INTERP) /lib/ld.so.1, which is missing inside the image"},
       {"a script for a program with its loader",
        0,
        {Exe("/go", "#!/bin/sh\n"), Exe("/bin/sh", dynamic), Link("/lib/ld.so.1", "ld-1.0.so"),
@@ -324,7 +485,7 @@ TEST_F(Preflight, ImageLayouts) {
       {"a loader that is a script",
        1,
        {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", "#!/bin/sh\n"), Exe("/bin/sh", elf)},
-       "/sbin/init needs the loader /lib/ld.so.1, which is not an ELF program"},
+       "/sbin/init needs the program loader (PT_INTERP) /lib/ld.so.1, which is not an ELF program"},
       {"a loader's own loader entry is never looked at",
        1,
        {Exe("/sbin/init", dynamic), Exe("/lib/ld.so.1", namePastEnd)},
@@ -353,27 +514,35 @@ TEST_F(Preflight, ImageLayouts) {
       {"a loader name past the end",
        1,
        {Exe("/sbin/init", namePastEnd)},
-       "/sbin/init has a damaged loader entry"},
+       "/sbin/init has a damaged program loader entry (PT_INTERP)"},
       {"a loader name without its zero byte",
        1,
        {Exe("/sbin/init", nameUnended)},
-       "/sbin/init has a damaged loader entry"},
+       "/sbin/init has a damaged program loader entry (PT_INTERP)"},
       {"a loader name of one byte",
        1,
        {Exe("/sbin/init", nameTooShort)},
-       "/sbin/init has a damaged loader entry"},
+       "/sbin/init has a damaged program loader entry (PT_INTERP)"},
       {"a damaged interpreter",
        1,
        {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", cutShort)},
-       "/sbin/init needs the interpreter /bin/sh, which has a damaged ELF header"},
+       "/sbin/init needs the interpreter /bin/sh, which has a damaged ELF header, so chroot runs "
+       "/sbin/init with the image's /bin/sh, which has a damaged ELF header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Start(root_.Options()));
     LayOut(c.nodes);
     char reason[kPreflightReasonSize];
-    EXPECT_EQ(ImageCanStart(kImage, c.model, reason, sizeof reason), c.reason.empty());
+    PreflightWarnings warnings;
+    EXPECT_EQ(ImageCanStart(kImage, c.model, {}, reason, sizeof reason, nullptr, &warnings),
+              c.reason.empty());
     EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(std::vector<std::string>(warnings.texts, warnings.texts + warnings.count),
+              c.warnings);
+    char plain[kPreflightReasonSize];
+    EXPECT_EQ(ImageCanStart(kImage, c.model, plain, sizeof plain), c.reason.empty());
+    EXPECT_STREQ(plain, reason);
     ASSERT_EQ(system(("rm -rf '" + root_.Dir() + "'/*").c_str()), 0);
   }
 }
@@ -408,11 +577,29 @@ TEST_F(Preflight, WhatStoppedTheImage) {
        R::kInterpreter,
        "/bin/sh",
        ""},
-      {"an interpreter that is a script",
-       {Exe("/sbin/init", "#!/bin/sh\n"), Exe("/bin/sh", "#!/bin/x\n")},
+      {"the shell's interpreter is a script",
+       {Exe("/sbin/init", "echo\n"), Exe("/bin/sh", "#!/bin/ash\n"), Exe("/bin/ash", "#!/bin/x\n")},
        P::kScriptAsInterpreter,
        R::kInterpreter,
+       "/bin/ash",
+       ""},
+      {"no shell to fall back to",
+       {Exe("/sbin/init", "echo\n"), Link("/bin/sh", "busybox")},
+       P::kMissing,
+       R::kShell,
        "/bin/sh",
+       "/bin/busybox"},
+      {"the shell names no interpreter",
+       {Exe("/sbin/init", "echo\n"), Exe("/bin/sh", "#!\n")},
+       P::kNoInterpreterNamed,
+       R::kShell,
+       "/bin/sh",
+       ""},
+      {"Windows line ends",
+       {Exe("/sbin/init", "#!/bin/sh\r\n"), Exe("/bin/sh", kStatic)},
+       P::kWindowsLineEnds,
+       R::kInterpreter,
+       "/bin/sh\r",
        ""},
       {"no loader", {Exe("/sbin/init", dynamic)}, P::kMissing, R::kLoader, "/lib/ld.so.1", ""},
       {"a loader behind a link to a folder",
@@ -423,7 +610,14 @@ TEST_F(Preflight, WhatStoppedTheImage) {
        "/lib/x"},
       {"a loop",
        {Link("/sbin/init", "init"), Folder("/bin")},
-       P::kTooManyLinks,
+       P::kLinkLoop,
+       R::kLauncher,
+       "/sbin/init",
+       ""},
+      {"six links inside one another",
+       {Link("/sbin/init", "a"), Link("/sbin/a", "b"), Link("/sbin/b", "c"), Link("/sbin/c", "d"),
+        Link("/sbin/d", "e"), Link("/sbin/e", "init2"), Exe("/sbin/init2", kStatic)},
+       P::kLinksTooDeep,
        R::kLauncher,
        "/sbin/init",
        ""},
@@ -435,10 +629,9 @@ TEST_F(Preflight, WhatStoppedTheImage) {
        ""},
       {"a FIFO", {Fifo("/sbin/init")}, P::kNotRegular, R::kLauncher, "/sbin/init", ""},
       {"empty", {Exe("/sbin/init", "")}, P::kEmpty, R::kLauncher, "/sbin/init", ""},
-      {"text", {Exe("/sbin/init", "echo\n")}, P::kNotProgram, R::kLauncher, "/sbin/init", ""},
-      {"no interpreter named",
-       {Exe("/sbin/init", "#!\n")},
-       P::kNoInterpreterNamed,
+      {"binary data",
+       {Exe("/sbin/init", std::string("\0\1", 2))},
+       P::kNotProgram,
        R::kLauncher,
        "/sbin/init",
        ""},
@@ -516,13 +709,15 @@ TEST_F(Preflight, ProgramHeadersFarIntoALargeFile) {
   char reason[kPreflightReasonSize];
   EXPECT_FALSE(ImageCanStart(kImage, 1, reason, sizeof reason));
   EXPECT_STREQ(reason,
-               "/sbin/init needs the loader /lib/ld.so.1, which is missing inside the image");
+               "/sbin/init needs the program loader (PT_INTERP) /lib/ld.so.1, which is missing "
+               "inside the image");
   WriteFile(root_, "/hdd/tarvo/img/lib/ld.so.1", kStatic, 0755);
   EXPECT_TRUE(ImageCanStart(kImage, 1, reason, sizeof reason)) << reason;
 }
 
 TEST_F(Preflight, TheImageFolderItself) {
   root_.Write("/hdd/tarvo/a-file", "not an image\n");
+  root_.Link("/hdd/tarvo/loop", "loop");
   ASSERT_TRUE(Start(root_.Options()));
   struct Case {
     const char* root;
@@ -532,6 +727,7 @@ TEST_F(Preflight, TheImageFolderItself) {
       {"/hdd/tarvo/gone", "/hdd/tarvo/gone is missing"},
       {"/hdd/tarvo/a-file", "/hdd/tarvo/a-file is not a folder"},
       {"/hdd/tarvo/a-file/x", "/hdd/tarvo/a-file/x is missing"},
+      {"/hdd/tarvo/loop", "/hdd/tarvo/loop leads through more links than the kernel follows"},
       // Bytes that would be read as terminal controls are shown escaped.
       {"/hdd/tarvo/\x1b[2J\xff", "/hdd/tarvo/\\x1b[2J\\xff is missing"},
   };

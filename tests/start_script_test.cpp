@@ -137,6 +137,17 @@ TEST_F(StartScriptTest, AnImageThatCannotStartBootsTheFlashFirmware) {
          unlink(r.Host("/mnt/usb/tarvo/no-go/go").c_str());
        },
        "/go is missing inside the image"},
+      {"text-without-a-shell", 0,
+       [](const SimRoot& r) {
+         WriteFile(r, "/mnt/usb/tarvo/text-without-a-shell/go", "echo started\n", 0755);
+       },
+       "/go has no #! line, so chroot runs it with the image's /bin/sh, which is missing inside "
+       "the image"},
+      {"for-a-pc", 1,
+       [](const SimRoot& r) {
+         WriteFile(r, "/mnt/usb/tarvo/for-a-pc/sbin/init", ElfProgram({64, false, "", 62}), 0755);
+       },
+       "/sbin/init is built for x86-64, not for this receiver's 32-bit PowerPC"},
       {"say \"hi\"\x1b[2J\r\xc3\xa4", 1,
        [](const SimRoot& r) { r.MakeDir("/mnt/usb/tarvo/say \"hi\"\x1b[2J\r\xc3\xa4"); },
        "/sbin/init is missing inside the image", "say \\\"hi\\\"\\x1b[2J\\x0d\\xc3\\xa4"},
@@ -158,6 +169,25 @@ TEST_F(StartScriptTest, AnImageThatCannotStartBootsTheFlashFirmware) {
     EXPECT_FALSE(root_.Exists("/tmp/tvo"));
     EXPECT_TRUE(SimFindDevice("/dev/video")->writes.empty()) << "no boot picture";
     EXPECT_EQ(SimRemoteOpenCount(), 0);
+  }
+}
+
+// chroot runs a launcher the kernel cannot run with the image's /bin/sh: such
+// an image boots, and nothing is said about it.
+TEST_F(StartScriptTest, ALauncherTheKernelCannotRunStartsWithTheImagesShell) {
+  for (int boxModel : {0, 1}) {
+    SCOPED_TRACE(boxModel);
+    StartBox(boxModel, "img1");
+    const char* launcher = boxModel == 1 ? "/sbin/init" : "/go";
+    const std::string image = "/mnt/usb/tarvo/img1";
+    unlink(root_.Host(image + launcher).c_str());
+    WriteFile(root_, image + launcher, boxModel == 1 ? "#!\necho started\n" : "echo started\n",
+              0755);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(HandOff(3));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(root_.Exists("/tmp/tvo"));
+    EXPECT_FALSE(root_.Exists("/tmp/tarvo.log"));
   }
 }
 

@@ -3,9 +3,12 @@
 // with the same media, while the media stay as they were.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,14 +78,17 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     const char* configText;
     std::vector<Medium> media;
     int status;
+    bool withConfig = false;  // --config with the receiver's configuration
+    int simStatus = 0;
   };
   const std::vector<Case> cases = {
-      {"a DM7020 with all four media, odd names and more rows than the screen shows",
+      {"a DM7020 with all four media, odd names, an image that cannot start and more rows than "
+       "the screen shows",
        "dm7020",
        "type=DM7020\n",
        "/usr/bin/tarvo.cfg",
        "1.9\nFlashImage\nFlashImage\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n",
-       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"card-a", "card_b"}},
+       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"broken-card", "card-a", "card_b"}},
         {"usb",
          "/dev/scsi/host0/bus0/target0/lun0/disc",
          {"Upper", "a-name-longer-than-27-chars-x", "stick\nline", ".hidden"}},
@@ -98,6 +104,18 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
         {"usb", "/dev/scsi/host0/bus0/target0/lun0/disc", {"stick"}},
         {"hdd", "/dev/ide/host0/bus0/target1/lun0/disc", {"disk"}}},
        0},
+      {"with the receiver's configuration: the page of the image booted last",
+       "dm7020",
+       "type=DM7020\n",
+       "/usr/bin/tarvo.cfg",
+       "1.9\ndisk-3\ndisk-3\nyes\nyes\nimages\n10.0.0.1\n10.0.0.2\n",
+       {{"cf", "/dev/ide/host1/bus0/target0/lun0/disc", {"card-a", "card_b", "card-c"}},
+        {"usb", "/dev/scsi/host0/bus0/target0/lun0/disc", {"stick-1", "stick-2"}},
+        {"hdd", "/dev/ide/host0/bus0/target0/lun0/disc", {"disk-1", "disk-2", "disk-3"}},
+        {"nfs", "/net/10.0.0.1/images", {"share-1"}}},
+       0,
+       true,
+       255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,9 +125,16 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     root.Write(c.config, c.configText);
     for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root.MakeDir(dir);
     std::vector<std::string> args = {"--model", c.model, "--preview", work.Dir() + "/menu.png"};
+    if (c.withConfig) args.insert(args.end(), {"--config", root.Host(c.config)});
     for (const Medium& m : c.media) {
+      // The menu greys an image that cannot start, and so must the preview.
       for (const std::string& name : m.names) {
-        LayOutStartableImage(root, std::string(m.folder) + "/tarvo/" + name);
+        std::string folder = std::string(m.folder) + "/tarvo/" + name;
+        if (name.rfind("broken", 0) == 0) {
+          root.MakeDir(folder);
+        } else {
+          LayOutStartableImage(root, folder);
+        }
       }
       args.push_back(std::string(m.medium) + "=" + root.Host(m.folder));
     }
@@ -117,7 +142,7 @@ TEST(TarvoCheckTool, PreviewIsTheSimulatorsMenu) {
     Outcome sim = RunProgram({TARVO_SIM, "--root", root.Dir(), "--shots", work.Dir() + "/shots",
                               "--log", work.Dir() + "/log"},
                              work.Dir());
-    ASSERT_EQ(sim.status, 0) << sim.err;
+    ASSERT_EQ(sim.status, c.simStatus) << sim.err;
     std::string shot = MenuShot(work.Read("/log"));
     ASSERT_NE(shot, "");
     std::vector<uint8_t> menu = ReadPng(work.Host("/shots/" + shot));
@@ -147,17 +172,22 @@ TEST(TarvoCheckTool, ExitStatusesAndStreams) {
     std::string out;  // how standard output begins
     std::string err;  // how standard error begins
   };
+  const std::string json = "{\"version\": 2, \"model\": \"other\", \"modelFrom\": \"default\"";
   const Case cases[] = {
-      {{good}, 0, "MEDIUM  MENU  NAME  START  PICTURE", ""},
-      {{"--json", good, mixed}, 1, "{\"model\": \"other\", \"entries\": [", ""},
+      {{good},
+       0,
+       "Verdicts for a model other than the DM7020 (images start with /go), by default",
+       ""},
+      {{"--json", good, mixed}, 1, json, ""},
       {{"--frobnicate"}, 2, "", "tarvo-check: unknown option '--frobnicate'\nUsage: tarvo-check "},
+      {{}, 2, "", "tarvo-check: name at least one medium, such as usb=/media/stick"},
       {{"--json", "--preview", missing, good},
        2,
-       "{\"model\": \"other\", \"entries\": [",
+       json,
        "tarvo-check: --preview: " + missing + ": "},
       {{"--help"},
        0,
-       "Usage: tarvo-check [--model dm7020|other] [--json] [--preview FILE.png]",
+       "Usage: tarvo-check [--model dm7020|other] [--config FILE] [--json] [--preview FILE.png]",
        ""},
       {{"--version"}, 0, "tarvo-check 1.9\n", ""},
   };
@@ -178,6 +208,110 @@ TEST(TarvoCheckTool, ExitStatusesAndStreams) {
       std::string error;
       EXPECT_TRUE(ParseJson(run.out, &report, &error)) << error;
     }
+  }
+}
+
+// Links on the media lead where they lead on the receiver: a boot of each
+// image on the simulated receiver, whose media are mounted at the receiver's
+// mount points, and tarvo-check on the same media give the same verdicts,
+// also for a link to a folder on this PC's own disk.
+TEST(TarvoCheckTool, LinksOnTheMediaAgreeWithABoot) {
+  SimRoot root, work, pc;
+  const std::string hdd = root.Medium("/dev/ide/host0/bus0/target0/lun0/disc");
+  const std::string usb = root.Medium("/dev/scsi/host0/bus0/target0/lun0/disc");
+  root.Write("/proc/bus/dreambox", "type=DM7020\n");
+  for (const char* dir : {"/mnt/cf", "/mnt/usb", "/mnt/nfs", "/hdd", "/tmp"}) root.MakeDir(dir);
+  LayOutStartableImage(root, hdd + "/tarvo/plain");
+  LayOutStartableImage(root, hdd + "/store/img");
+  LayOutStartableImage(root, usb + "/tarvo/u");
+  LayOutStartableImage(pc, "/img");
+  root.Link(hdd + "/tarvo/rx-abs", "/hdd/store/img");
+  root.Link(hdd + "/tarvo/pc-abs", pc.Host("/img"));
+  root.Link(hdd + "/tarvo/to-usb", "../../mnt/usb/tarvo/u");
+  root.Link(hdd + "/tarvo/loop", "loop");
+  root.Link(hdd + "/tarvo/dangling", "/hdd/store/gone");
+  root.Link(hdd + "/tarvo/up", "../store/img");
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"dangling", false}, {"loop", false},  {"pc-abs", false}, {"plain", true},
+      {"rx-abs", true},    {"to-usb", true}, {"up", true}};
+
+  Outcome check = RunProgram({TARVO_CHECK, "--json", "--model", "dm7020", "hdd=" + root.Host(hdd),
+                              "usb=" + root.Host(usb)},
+                             work.Dir());
+  Json report;
+  std::string error;
+  ASSERT_TRUE(ParseJson(check.out, &report, &error)) << error << check.out;
+  std::map<std::string, bool> judged;
+  for (const Json& e : report["entries"].items) {
+    if (e["medium"].text == "hdd") judged[e["name"].text] = e["startable"].boolean;
+  }
+  for (const auto& [name, starts] : expected) {
+    SCOPED_TRACE(name);
+    // The menu switched off: the recorded image boots at once.
+    root.Write("/usr/bin/tarvo.cfg", "1.9\n" + name + "\n" + name + "\nno\nyes\nno\nno\nno\n");
+    Outcome boot = RunProgram({TARVO_SIM, "--root", root.Dir()}, work.Dir());
+    EXPECT_EQ(boot.status, starts ? 255 : 0) << boot.err;
+    ASSERT_EQ(judged.count(name), 1u);
+    EXPECT_EQ(judged[name], starts);
+  }
+}
+
+// As another user than root, what cannot be read here gets no verdict but a
+// word that the receiver, running as root, may read it; as root the same media
+// are judged whole.
+TEST(TarvoCheckTool, AsAnotherUserWhatCannotBeReadIsNotJudged) {
+  SimRoot media, work;
+  LayOutStartableImage(media, "/m/tarvo/locked");
+  LayOutStartableImage(media, "/m/tarvo/picture");
+  WriteFile(media, "/m/tarvo/picture/boot/bootlogo.mvi", std::string("\0\0\1\xb3", 4), 0);
+  LayOutStartableImage(media, "/m/tarvo/shell");
+  ASSERT_EQ(chmod(media.Host("/m/tarvo/shell/bin/sh").c_str(), 0711), 0);
+  LayOutStartableImage(media, "/closed/tarvo/img");
+  ASSERT_EQ(chmod(media.Host("/closed/tarvo").c_str(), 0), 0);
+  ASSERT_EQ(chmod(media.Host("/m/tarvo/locked").c_str(), 0), 0);
+  // This user may reach the media, and a copy of the program.
+  ASSERT_EQ(chmod(media.Dir().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(work.Dir().c_str(), 0777), 0);
+  const std::string program = work.Dir() + "/tarvo-check";
+  ASSERT_EQ(system(("cp '" TARVO_CHECK "' '" + program + "'").c_str()), 0);
+  const std::string asRoot = " here as this user; the receiver runs as root";
+  const int nobody = 65534;
+
+  for (int user : {-1, nobody}) {
+    SCOPED_TRACE(user);
+    Outcome run = RunProgram({program, "--json", "--model", "dm7020", "usb=" + media.Host("/m"),
+                              "hdd=" + media.Host("/closed")},
+                             work.Dir(), user);
+    Json report;
+    std::string error;
+    ASSERT_TRUE(ParseJson(run.out, &report, &error)) << error << run.out << run.err;
+    std::vector<std::string> verdicts;
+    for (const Json& e : report["entries"].items) {
+      std::string v = e["name"].text + " " +
+                      (e["startable"].kind == Json::kNull ? "null"
+                       : e["startable"].boolean           ? "true"
+                                                          : "false");
+      for (const Json& p : e["problems"].items) v += "; " + p.text;
+      for (const Json& w : e["warnings"].items) v += "; warning: " + w.text;
+      verdicts.push_back(v);
+    }
+    if (user < 0) {
+      EXPECT_EQ(verdicts, (std::vector<std::string>{"locked true", "picture true", "shell true",
+                                                    "img true"}));
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(verdicts,
+              (std::vector<std::string>{
+                  "locked null; not judged: /sbin/init cannot be read" + asRoot,
+                  "picture true; warning: picture /boot/bootlogo.mvi cannot be read" + asRoot,
+                  "shell null; not judged: /sbin/init needs the interpreter /bin/sh, which cannot "
+                  "be read" +
+                      asRoot}));
+    EXPECT_EQ(report["media"].items[1]["problem"].text, "tarvo cannot be read" + asRoot);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tarvo-check: hdd=" + media.Host("/closed") + ": tarvo cannot be read" +
+                           asRoot + "\n");
   }
 }
 

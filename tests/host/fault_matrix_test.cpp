@@ -84,8 +84,9 @@ std::vector<Cell> Cells() {
                      [request](SimOptions* o) { o->fail.push_back(request); }});
   }
   cells.push_back({"every allocation fails", [](SimOptions* o) { o->allocLimit = 0; }});
-  // A screen whose rows would overlap is refused like any failed take-over.
-  for (int64_t line : {1, 49, 719}) {
+  // A screen whose rows would overlap is refused like any failed take-over; a
+  // driver that reports no line length gets rows as wide as the screen.
+  for (int64_t line : {0, 1, 49, 719}) {
     cells.push_back({"a line length of " + std::to_string(line),
                      [line](SimOptions* o) { o->fbLineLength = line; }});
   }

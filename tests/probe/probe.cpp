@@ -206,18 +206,23 @@ void ProbeFolders() {
 
 void ProbeStatfs() {
   SysFsStatus normal, old;
-  Check(SysStatfs(gProbe.dir, &normal) == 0 && normal.blockSize > 0 && normal.blocks > 0, "statfs");
+  Check(SysStatfs(gProbe.dir, &normal) == 0 && normal.blockSize > 0 && normal.blocks > 0 &&
+            normal.type != 0,
+        "statfs");
   gStatfs.missing = true;
   int result = SysStatfs(gProbe.dir, &old);
   Check(gStatfs.refused == 1, "the C library's statfs refused");
-  Check(result == 0 && old.blockSize == normal.blockSize && old.blocks == normal.blocks,
-        "statfs without the C library's call gives the same sizes");
+  Check(result == 0 && old.blockSize == normal.blockSize && old.blocks == normal.blocks &&
+            old.type == normal.type,
+        "statfs without the C library's call gives the same sizes and type");
   char missing[320];
   CheckFails(SysStatfs(Path(missing, "missing"), &old), ENOENT,
              "statfs of a missing path without the C library's call");
   gStatfs.missing = false;
   CheckFails(SysStatfs(missing, &old), ENOENT, "statfs of a missing path");
 }
+
+void ProbeUser() { Check(SysGeteuid() == geteuid(), "geteuid"); }
 
 void ProbeMemory() {
   const size_t kScreen = 720 * 576;
@@ -413,6 +418,7 @@ int main(int argc, char** argv) {
   ProbeReadlink();
   ProbeFolders();
   ProbeStatfs();
+  ProbeUser();
   ProbeMemory();
   ProbeShell();
   ProbeTerminal();

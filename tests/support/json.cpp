@@ -4,6 +4,24 @@
 
 namespace {
 
+// The length of the UTF-8 sequence at text[at], 0 when it is none: no overlong
+// form, no surrogate, nothing above U+10FFFF.
+size_t Utf8Length(const std::string& text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char c = byte(at);
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  if (n == 0 || c > 0xF4 || c == 0xC0 || c == 0xC1 || at + n > text.size()) return 0;
+  for (size_t i = 1; i < n; i++) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  }
+  unsigned next = byte(at + 1);
+  if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) ||
+      (c == 0xF4 && next > 0x8F)) {
+    return 0;
+  }
+  return n;
+}
+
 struct Reader {
   const std::string& text;
   size_t at;
@@ -33,6 +51,13 @@ struct Reader {
       unsigned char c = static_cast<unsigned char>(text[at++]);
       if (c == '"') return true;
       if (c < 0x20) return Fail("control byte in a string");
+      if (c >= 0x80) {
+        size_t n = Utf8Length(text, at - 1);
+        if (n == 0) return Fail("a byte that is not UTF-8");
+        out->append(text, at - 1, n);
+        at += n - 1;
+        continue;
+      }
       if (c != '\\') {
         out->push_back(static_cast<char>(c));
         continue;
@@ -54,7 +79,7 @@ struct Reader {
                                                      ? h - '0'
                                                      : tolower(h) - 'a' + 10);
       }
-      if (code < 0x100) {
+      if (code < 0x80) {
         out->push_back(static_cast<char>(code));
       } else if (code < 0x800) {
         out->push_back(static_cast<char>(0xC0 | (code >> 6)));

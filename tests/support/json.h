@@ -1,5 +1,6 @@
 // A strict reader of one JSON document, for tests that check what a program
-// printed: every value kind, \u escapes (code points above U+00FF as UTF-8).
+// printed: every value kind, \u escapes (code points above U+007F as UTF-8),
+// and strings of valid UTF-8 only.
 #pragma once
 
 #include <string>

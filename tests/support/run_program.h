@@ -11,5 +11,5 @@ struct Outcome {
 };
 
 // Runs argv (the program's path first) with its standard output and error kept
-// in files in the folder work.
-Outcome RunProgram(std::vector<std::string> argv, const std::string& work);
+// in files in the folder work; as the user and group user when it is 0 or more.
+Outcome RunProgram(std::vector<std::string> argv, const std::string& work, int user = -1);

@@ -138,8 +138,8 @@ check d "framebuffer equals the simulator's shot ($menu_shot)" \
   python3 "$here/fbcompare.py" "$runs/d/fb.raw" "$runs/d/shots/$menu_shot" "$runs/d/fb.png"
 
 # A held key (three codes in one read) moves once, to delta, which has no
-# /sbin/init: no script, and the flash firmware boots on (the start script
-# ends) instead of a kernel panic.
+# /sbin/init: OK there does nothing, the time-out ends the menu; no script, and
+# the flash firmware boots on (the start script ends) instead of a kernel panic.
 LAUNCH= SHOT= MODEL=type=DM7020 CONFIG=$(config charlie) MEDIA=$dm_media KEYS="1:down*3 1:ok"
 vm_boot held
 check held "tarvo exits 0" console_has held "tarvo-vm: tarvo exited with 0"
@@ -150,8 +150,9 @@ check held "no image runs" console_lacks held "started by"
 check held "no panic" console_lacks held "Kernel panic"
 check held "delta chosen" saved_line2 held /tarvo.cfg delta
 
-# Another model whose chosen india has no go: no script, so no killall of the
-# running system either; the flash firmware boots on.
+# Another model whose recorded india has no go: OK does nothing, the time-out
+# ends the menu; no script, so no killall of the running system either; the
+# flash firmware boots on.
 MODEL=type=DM500 CONFIG=$(config india) MEDIA=$other_media KEYS="1:ok"
 vm_boot nogo
 check nogo "tarvo exits 0" console_has nogo "tarvo-vm: tarvo exited with 0"
