@@ -17,6 +17,7 @@
 #include "app/discovery.h"
 #include "app/path_lookup.h"
 #include "app/preflight.h"
+#include "app/tool_output.h"
 #include "fb/text.h"
 #include "platform/format.h"
 #include "platform/platform.h"
@@ -83,130 +84,6 @@ const char kHelp[] =
     "Exit status: 0 when every entry is listed and can start, 1 when at least one has\n"
     "a problem, 2 on bad usage, or when a medium has no tarvo folder or cannot be\n"
     "read, or the preview cannot be written.\n";
-
-// Standard output in blocks.
-struct Output {
-  char buffer[4096];
-  size_t used;
-};
-
-void Flush(Output* out) {
-  if (out->used == 0) return;
-  out->buffer[out->used] = 0;
-  SysPrintOut(out->buffer);
-  out->used = 0;
-}
-
-void PutBytes(Output* out, const char* bytes, size_t count) {
-  while (count > 0) {
-    size_t room = sizeof out->buffer - 1 - out->used;
-    if (room == 0) {
-      Flush(out);
-      continue;
-    }
-    size_t n = count < room ? count : room;
-    memcpy(out->buffer + out->used, bytes, n);
-    out->used += n;
-    bytes += n;
-    count -= n;
-  }
-}
-
-void Put(Output* out, const char* text) { PutBytes(out, text, strlen(text)); }
-
-void PutCell(Output* out, const char* text, int width) {
-  Put(out, text);
-  for (int n = static_cast<int>(strlen(text)); n < width + 2; n++) Put(out, " ");
-}
-
-// The length of the UTF-8 sequence at p, 0 when it is none: no overlong form,
-// no surrogate, nothing above U+10FFFF.
-size_t Utf8Length(const uint8_t* p) {
-  uint8_t c = p[0];
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (n == 0 || c > 0xF4 || c == 0xC0 || c == 0xC1) return 0;
-  for (size_t i = 1; i < n; i++) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  }
-  if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90) ||
-      (c == 0xF4 && p[1] > 0x8F)) {
-    return 0;
-  }
-  return n;
-}
-
-bool IsUtf8(const char* text) {
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
-    size_t n = *p < 0x80 ? 1 : Utf8Length(p);
-    if (n == 0) return false;
-    p += n;
-  }
-  return true;
-}
-
-// A JSON string: UTF-8 characters as they are, control characters escaped,
-// and a byte that is no UTF-8 as U+FFFD.
-void PutJson(Output* out, const char* text) {
-  Put(out, "\"");
-  const char* hex = "0123456789abcdef";
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0;) {
-    uint8_t c = *p;
-    if (c == '"' || c == '\\') {
-      char unit[2] = {'\\', static_cast<char>(c)};
-      PutBytes(out, unit, 2);
-      p++;
-    } else if (c < 0x20 || c == 0x7F) {
-      char unit[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-      PutBytes(out, unit, 6);
-      p++;
-    } else if (c < 0x80) {
-      PutBytes(out, reinterpret_cast<const char*>(p), 1);
-      p++;
-    } else if (size_t n = Utf8Length(p)) {
-      PutBytes(out, reinterpret_cast<const char*>(p), n);
-      p += n;
-    } else {
-      Put(out, "\\ufffd");
-      p++;
-    }
-  }
-  Put(out, "\"");
-}
-
-// "key": "text", and when text is no UTF-8, its exact bytes as "keyHex": "..".
-void PutJsonBytes(Output* out, const char* key, const char* text) {
-  Put(out, "\"");
-  Put(out, key);
-  Put(out, "\": ");
-  PutJson(out, text);
-  if (IsUtf8(text)) return;
-  Put(out, ", \"");
-  Put(out, key);
-  Put(out, "Hex\": \"");
-  const char* hex = "0123456789abcdef";
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; p++) {
-    char unit[2] = {hex[*p >> 4], hex[*p & 15]};
-    PutBytes(out, unit, 2);
-  }
-  Put(out, "\"");
-}
-
-void PutJsonOrNull(Output* out, const char* text) {
-  if (text != nullptr && text[0] != 0) {
-    PutJson(out, text);
-  } else {
-    Put(out, "null");
-  }
-}
-
-void PutJsonList(Output* out, const char* const* texts, int count) {
-  Put(out, "[");
-  for (int i = 0; i < count; i++) {
-    if (i > 0) Put(out, ", ");
-    PutJson(out, texts[i]);
-  }
-  Put(out, "]");
-}
 
 // One medium's tarvo folder: its names, each ending in a zero byte, and the
 // same sorted.
@@ -794,56 +671,57 @@ void CheckRow(Request* r, const Medium& medium, int model, Row* row) {
 }
 
 void PutJsonRow(Output* out, const Row& row, bool first) {
-  Put(out, first ? "\n  {\"medium\": " : ",\n  {\"medium\": ");
-  PutJson(out, kMediumNames[row.medium]);
-  Put(out, ", ");
-  PutJsonBytes(out, "name", row.line);
+  OutputText(out, first ? "\n  {\"medium\": " : ",\n  {\"medium\": ");
+  OutputJson(out, kMediumNames[row.medium]);
+  OutputText(out, ", ");
+  OutputJsonBytes(out, "name", row.line);
   char index[16] = "null";
   if (row.index >= 0) FormatText(index, sizeof index, "%d", static_cast<int>(row.index));
-  Put(out, row.index >= 0 ? ", \"listed\": true, \"index\": " : ", \"listed\": false, \"index\": ");
-  Put(out, index);
-  Put(out, ", \"startable\": ");
-  Put(out, row.verdict == Verdict::kStarts        ? "true"
-           : row.verdict == Verdict::kCannotStart ? "false"
-                                                  : "null");
-  Put(out, ", \"picture\": ");
-  PutJsonOrNull(out, row.picture);
-  Put(out, ", \"problems\": ");
-  PutJsonList(out, row.problems, row.problemCount);
-  Put(out, ", \"warnings\": ");
-  PutJsonList(out, row.warnings, row.warningCount);
-  Put(out, "}");
+  OutputText(
+      out, row.index >= 0 ? ", \"listed\": true, \"index\": " : ", \"listed\": false, \"index\": ");
+  OutputText(out, index);
+  OutputText(out, ", \"startable\": ");
+  OutputText(out, row.verdict == Verdict::kStarts        ? "true"
+                  : row.verdict == Verdict::kCannotStart ? "false"
+                                                         : "null");
+  OutputText(out, ", \"picture\": ");
+  OutputJsonOrNull(out, row.picture);
+  OutputText(out, ", \"problems\": ");
+  OutputJsonList(out, row.problems, row.problemCount);
+  OutputText(out, ", \"warnings\": ");
+  OutputJsonList(out, row.warnings, row.warningCount);
+  OutputText(out, "}");
 }
 
 void PutTextRow(Output* out, const Row& row, int nameWidth) {
   char cell[kShownSize];
-  PutCell(out, kMediumNames[row.medium], 6);
+  OutputCell(out, kMediumNames[row.medium], 6);
   if (row.index >= 0) {
     FormatText(cell, sizeof cell, "%d", static_cast<int>(row.index));
   } else {
     FormatText(cell, sizeof cell, "-");
   }
-  PutCell(out, cell, 4);
+  OutputCell(out, cell, 4);
   ShowText(row.line, cell, sizeof cell);
-  PutCell(out, cell, nameWidth);
-  PutCell(out,
-          !row.isName                            ? "-"
-          : row.verdict == Verdict::kStarts      ? "yes"
-          : row.verdict == Verdict::kCannotStart ? "no"
-                                                 : "?",
-          5);
+  OutputCell(out, cell, nameWidth);
+  OutputCell(out,
+             !row.isName                            ? "-"
+             : row.verdict == Verdict::kStarts      ? "yes"
+             : row.verdict == Verdict::kCannotStart ? "no"
+                                                    : "?",
+             5);
   const char* picture = row.picture[0] != 0 ? row.picture : "-";
   if (row.problemCount + row.warningCount == 0) {
-    Put(out, picture);
+    OutputText(out, picture);
   } else {
-    PutCell(out, picture, kPictureColumn);
+    OutputCell(out, picture, kPictureColumn);
   }
   for (int i = 0; i < row.problemCount + row.warningCount; i++) {
-    if (i > 0) Put(out, "; ");
-    if (i >= row.problemCount) Put(out, "warning: ");
-    Put(out, i < row.problemCount ? row.problems[i] : row.warnings[i - row.problemCount]);
+    if (i > 0) OutputText(out, "; ");
+    if (i >= row.problemCount) OutputText(out, "warning: ");
+    OutputText(out, i < row.problemCount ? row.problems[i] : row.warnings[i - row.problemCount]);
   }
-  Put(out, "\n");
+  OutputText(out, "\n");
 }
 
 // The lines of a name as the report has them: one for a hidden name, which ls
@@ -920,42 +798,43 @@ void PutMediaLines(Output* out, const Request& r) {
     if (medium.dir == nullptr) continue;
     char shown[kShownSize * 2];
     ShowText(medium.dir, shown, sizeof shown);
-    Put(out, "Medium ");
-    Put(out, kMediumNames[m]);
-    Put(out, ": ");
-    Put(out, shown);
+    OutputText(out, "Medium ");
+    OutputText(out, kMediumNames[m]);
+    OutputText(out, ": ");
+    OutputText(out, shown);
     if (medium.problem[0] != 0) {
-      Put(out, ": ");
-      Put(out, medium.problem);
+      OutputText(out, ": ");
+      OutputText(out, medium.problem);
     } else if (!medium.read) {
-      Put(out, ": no tarvo folder, nothing to list");
+      OutputText(out, ": no tarvo folder, nothing to list");
     } else if (const char* note = MediumNote(medium)) {
-      Put(out, ": ");
-      Put(out, note);
+      OutputText(out, ": ");
+      OutputText(out, note);
     }
-    Put(out, "\n");
+    OutputText(out, "\n");
   }
 }
 
 void PutJsonMedia(Output* out, const Request& r) {
-  Put(out, ", \"media\": [");
+  OutputText(out, ", \"media\": [");
   bool first = true;
   for (int m = 0; m < kMedia; m++) {
     const Medium& medium = r.media[m];
     if (medium.dir == nullptr) continue;
-    Put(out, first ? "\n  {\"medium\": " : ",\n  {\"medium\": ");
+    OutputText(out, first ? "\n  {\"medium\": " : ",\n  {\"medium\": ");
     first = false;
-    PutJson(out, kMediumNames[m]);
-    Put(out, ", ");
-    PutJsonBytes(out, "path", medium.dir);
-    Put(out, medium.read ? ", \"read\": true, \"problem\": " : ", \"read\": false, \"problem\": ");
-    PutJsonOrNull(out, medium.problem);
+    OutputJson(out, kMediumNames[m]);
+    OutputText(out, ", ");
+    OutputJsonBytes(out, "path", medium.dir);
+    OutputText(
+        out, medium.read ? ", \"read\": true, \"problem\": " : ", \"read\": false, \"problem\": ");
+    OutputJsonOrNull(out, medium.problem);
     const char* note = MediumNote(medium);
-    Put(out, ", \"notes\": ");
-    PutJsonList(out, &note, note != nullptr ? 1 : 0);
-    Put(out, "}");
+    OutputText(out, ", \"notes\": ");
+    OutputJsonList(out, &note, note != nullptr ? 1 : 0);
+    OutputText(out, "}");
   }
-  Put(out, first ? "]" : "\n]");
+  OutputText(out, first ? "]" : "\n]");
 }
 
 // What the configuration makes the receiver do with these media.
@@ -1021,23 +900,24 @@ void PutTextConfig(Output* out, const Request& r) {
   const Highlight& h = r.highlight;
   char shown[kShownSize * 2];
   ShowText(r.config, shown, sizeof shown);
-  Put(out, "Configuration ");
-  Put(out, shown);
-  Put(out, r.inspection.defaults ? ", which tarvo ignores for the defaults:\n" : ":\n");
+  OutputText(out, "Configuration ");
+  OutputText(out, shown);
+  OutputText(out, r.inspection.defaults ? ", which tarvo ignores for the defaults:\n" : ":\n");
   char entry[kShownSize + 64];
   HighlightWords(h, entry, sizeof entry);
   bool cannotStart = h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart);
   // Rather than boot such an image unseen, the receiver shows the menu on it.
   bool atOnce = s.menuOff && !cannotStart;
-  Put(out, atOnce      ? "  menu: switched off; boots at once entry "
-           : s.menuOff ? "  menu: switched off, but shown for the image booted last, entry "
-                       : "  menu: shown, highlighting entry ");
-  Put(out, entry);
-  if (!atOnce) Put(out, ", which boots after 6 seconds without a key");
-  if (cannotStart) Put(out, "; it cannot start, so the flash firmware boots");
-  Put(out, "\n");
-  Put(out, s.pictureOff ? "  boot pictures: switched off\n"
-                        : "  boot pictures: played (not on kernel 2.4.20, nor after green)\n");
+  OutputText(out, atOnce      ? "  menu: switched off; boots at once entry "
+                  : s.menuOff ? "  menu: switched off, but shown for the image booted last, entry "
+                              : "  menu: shown, highlighting entry ");
+  OutputText(out, entry);
+  if (!atOnce) OutputText(out, ", which boots after 6 seconds without a key");
+  if (cannotStart) OutputText(out, "; it cannot start, so the flash firmware boots");
+  OutputText(out, "\n");
+  OutputText(out, s.pictureOff
+                      ? "  boot pictures: switched off\n"
+                      : "  boot pictures: played (not on kernel 2.4.20, nor after green)\n");
   if (NfsWanted(s)) {
     char nfs[4 * sizeof s.nfsServer + 4 * sizeof s.nfsExport + 4 * sizeof s.boxAddress + 64];
     char server[4 * sizeof s.nfsServer], exported[4 * sizeof s.nfsExport],
@@ -1047,17 +927,17 @@ void PutTextConfig(Output* out, const Request& r) {
     ShowText(s.boxAddress, address, sizeof address);
     FormatText(nfs, sizeof nfs, "  NFS: mounts %s:/%s on /mnt/nfs, the receiver's eth0 as %s\n",
                server, exported, address);
-    Put(out, nfs);
+    OutputText(out, nfs);
   } else {
-    Put(out, "  NFS: none\n");
+    OutputText(out, "  NFS: none\n");
   }
   ConfigNote* notes = static_cast<ConfigNote*>(SysAlloc(kMostConfigNotes * sizeof(ConfigNote)));
   if (notes == nullptr) return;
   int count = ConfigNotes(r, notes);
   for (int i = 0; i < count; i++) {
-    Put(out, "  warning: ");
-    Put(out, notes[i].text);
-    Put(out, "\n");
+    OutputText(out, "  warning: ");
+    OutputText(out, notes[i].text);
+    OutputText(out, "\n");
   }
   SysFree(notes);
 }
@@ -1065,49 +945,50 @@ void PutTextConfig(Output* out, const Request& r) {
 void PutJsonConfig(Output* out, const Request& r) {
   const BootSettings& s = r.inspection.settings;
   const Highlight& h = r.highlight;
-  Put(out, ", \"config\": {");
-  PutJsonBytes(out, "path", r.config);
+  OutputText(out, ", \"config\": {");
+  OutputJsonBytes(out, "path", r.config);
   char line[128];
   FormatText(line, sizeof line,
              ", \"counts\": %s, \"menu\": %s, \"highlighted\": {\"index\": %d, \"medium\": ",
              r.inspection.defaults ? "false" : "true", s.menuOff ? "false" : "true",
              static_cast<int>(h.index));
-  Put(out, line);
-  PutJson(out, h.index == 0 ? "flash" : kMediumNames[h.medium]);
-  Put(out, ", ");
-  PutJsonBytes(out, "name", h.index == 0 ? "FlashImage" : h.name);
-  Put(out, "}, \"boots\": ");
+  OutputText(out, line);
+  OutputJson(out, h.index == 0 ? "flash" : kMediumNames[h.medium]);
+  OutputText(out, ", ");
+  OutputJsonBytes(out, "name", h.index == 0 ? "FlashImage" : h.name);
+  OutputText(out, "}, \"boots\": ");
   bool flash = h.index == 0 || h.verdict == static_cast<int>(Verdict::kCannotStart);
   bool known = flash || h.verdict == static_cast<int>(Verdict::kStarts);
-  Put(out, !known ? "null" : flash ? "\"flash\"" : "\"highlighted\"");
+  OutputText(out, !known ? "null" : flash ? "\"flash\"" : "\"highlighted\"");
   // Rather than boot an image that cannot start unseen, the receiver shows the menu on it.
   bool atOnce = s.menuOff && !(h.index > 0 && h.verdict == static_cast<int>(Verdict::kCannotStart));
-  Put(out, atOnce ? ", \"bootsAtOnce\": true" : ", \"bootsAtOnce\": false");
-  Put(out, s.pictureOff ? ", \"pictures\": false, \"nfs\": " : ", \"pictures\": true, \"nfs\": ");
+  OutputText(out, atOnce ? ", \"bootsAtOnce\": true" : ", \"bootsAtOnce\": false");
+  OutputText(out,
+             s.pictureOff ? ", \"pictures\": false, \"nfs\": " : ", \"pictures\": true, \"nfs\": ");
   if (NfsWanted(s)) {
-    Put(out, "{");
-    PutJsonBytes(out, "server", s.nfsServer);
-    Put(out, ", ");
-    PutJsonBytes(out, "export", s.nfsExport);
-    Put(out, ", ");
-    PutJsonBytes(out, "address", s.boxAddress);
-    Put(out, "}");
+    OutputText(out, "{");
+    OutputJsonBytes(out, "server", s.nfsServer);
+    OutputText(out, ", ");
+    OutputJsonBytes(out, "export", s.nfsExport);
+    OutputText(out, ", ");
+    OutputJsonBytes(out, "address", s.boxAddress);
+    OutputText(out, "}");
   } else {
-    Put(out, "null");
+    OutputText(out, "null");
   }
-  Put(out, ", \"warnings\": [");
+  OutputText(out, ", \"warnings\": [");
   ConfigNote* notes = static_cast<ConfigNote*>(SysAlloc(kMostConfigNotes * sizeof(ConfigNote)));
   int count = notes != nullptr ? ConfigNotes(r, notes) : 0;
   for (int i = 0; i < count; i++) {
-    Put(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
-    PutJson(out, notes[i].name);
+    OutputText(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
+    OutputJson(out, notes[i].name);
     FormatText(line, sizeof line, ", \"line\": %d, \"text\": ", notes[i].line);
-    Put(out, line);
-    PutJson(out, notes[i].text);
-    Put(out, "}");
+    OutputText(out, line);
+    OutputJson(out, notes[i].text);
+    OutputText(out, "}");
   }
   SysFree(notes);
-  Put(out, "]}");
+  OutputText(out, "]}");
 }
 
 struct Tally {
@@ -1134,25 +1015,25 @@ int Report(Request* r, int model) {
     char head[160];
     FormatText(head, sizeof head, "{\"version\": %d, \"model\": \"%s\", \"modelFrom\": \"%s\"",
                kJsonVersion, model == 1 ? "dm7020" : "other", ModelFromJson(r->modelFrom));
-    Put(&out, head);
+    OutputText(&out, head);
     PutJsonMedia(&out, *r);
-    Put(&out, ", \"entries\": [");
+    OutputText(&out, ", \"entries\": [");
   } else {
-    Put(&out, "Verdicts for ");
-    Put(&out, ModelWords(model));
-    Put(&out, ", ");
-    Put(&out, ModelFromWords(r->modelFrom));
-    Put(&out, "\n");
+    OutputText(&out, "Verdicts for ");
+    OutputText(&out, ModelWords(model));
+    OutputText(&out, ", ");
+    OutputText(&out, ModelFromWords(r->modelFrom));
+    OutputText(&out, "\n");
     PutMediaLines(&out, *r);
   }
   int nameWidth = NameColumn(*r);
   if (!r->json) {
-    PutCell(&out, "MEDIUM", 6);
-    PutCell(&out, "MENU", 4);
-    PutCell(&out, "NAME", nameWidth);
-    PutCell(&out, "START", 5);
-    PutCell(&out, "PICTURE", kPictureColumn);
-    Put(&out, "NOTES\n");
+    OutputCell(&out, "MEDIUM", 6);
+    OutputCell(&out, "MENU", 4);
+    OutputCell(&out, "NAME", nameWidth);
+    OutputCell(&out, "START", 5);
+    OutputCell(&out, "PICTURE", kPictureColumn);
+    OutputText(&out, "NOTES\n");
   }
   Tally t = {0, 0, 0, 0, 0, 0};
   for (int m = 0; m < kMedia; m++) {
@@ -1202,32 +1083,32 @@ int Report(Request* r, int model) {
   bool hinted = OtherModelHint(*r, model, t, hint, sizeof hint);
   char line[256];
   if (r->json) {
-    Put(&out, t.entries > 0 ? "\n], \"notes\": " : "], \"notes\": ");
+    OutputText(&out, t.entries > 0 ? "\n], \"notes\": " : "], \"notes\": ");
     const char* notes = hint;
-    PutJsonList(&out, &notes, hinted ? 1 : 0);
+    OutputJsonList(&out, &notes, hinted ? 1 : 0);
     if (r->config != nullptr) PutJsonConfig(&out, *r);
     FormatText(line, sizeof line,
                ", \"summary\": {\"entries\": %d, \"listed\": %d, \"withProblems\": %d, "
                "\"withWarnings\": %d, \"notJudged\": %d}}\n",
                t.entries, t.listed, t.problems, t.warnings, t.notJudged);
-    Put(&out, line);
+    OutputText(&out, line);
   } else {
     FormatText(line, sizeof line, "%d entries, %d listed, %d with problems, %d with warnings",
                t.entries, t.listed, t.problems, t.warnings);
-    Put(&out, line);
+    OutputText(&out, line);
     if (t.notJudged > 0) {
       FormatText(line, sizeof line, ", %d not judged here", t.notJudged);
-      Put(&out, line);
+      OutputText(&out, line);
     }
-    Put(&out, "\n");
+    OutputText(&out, "\n");
     if (hinted) {
-      Put(&out, "Note: ");
-      Put(&out, hint);
-      Put(&out, "\n");
+      OutputText(&out, "Note: ");
+      OutputText(&out, hint);
+      OutputText(&out, "\n");
     }
     if (r->config != nullptr) PutTextConfig(&out, *r);
   }
-  Flush(&out);
+  OutputFlush(&out);
   return t.problems;
 }
 

@@ -13,6 +13,7 @@
 #include "app/discovery.h"
 #include "app/preflight.h"
 #include "app/text_line.h"
+#include "app/tool_output.h"
 #include "platform/format.h"
 #include "platform/platform.h"
 
@@ -67,55 +68,6 @@ const char kHelp[] =
     "A change takes effect at tarvo's next start. Exit status: 0 when done, 1 when a\n"
     "value or the file was refused or the file could not be written (nothing changed),\n"
     "2 on bad usage.\n";
-
-// Standard output in blocks.
-struct Output {
-  char buffer[4096];
-  size_t used;
-};
-
-void Flush(Output* out) {
-  if (out->used == 0) return;
-  out->buffer[out->used] = 0;
-  SysPrintOut(out->buffer);
-  out->used = 0;
-}
-
-void PutBytes(Output* out, const char* bytes, size_t count) {
-  while (count > 0) {
-    size_t room = sizeof out->buffer - 1 - out->used;
-    if (room == 0) {
-      Flush(out);
-      continue;
-    }
-    size_t n = count < room ? count : room;
-    memcpy(out->buffer + out->used, bytes, n);
-    out->used += n;
-    bytes += n;
-    count -= n;
-  }
-}
-
-void Put(Output* out, const char* text) { PutBytes(out, text, strlen(text)); }
-
-// A JSON string: printable ASCII as it is, every other byte as \u00XX.
-void PutJson(Output* out, const char* text) {
-  Put(out, "\"");
-  for (const char* p = text; *p != 0; p++) {
-    uint8_t c = static_cast<uint8_t>(*p);
-    if (c == '"' || c == '\\') {
-      char unit[2] = {'\\', static_cast<char>(c)};
-      PutBytes(out, unit, 2);
-    } else if (c >= 0x20 && c < 0x7F) {
-      PutBytes(out, p, 1);
-    } else {
-      const char* hex = "0123456789abcdef";
-      char unit[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-      PutBytes(out, unit, 6);
-    }
-  }
-  Put(out, "\"");
-}
 
 void Say(const char* format, const char* a, const char* b = "") {
   char line[kChangeSize + 512];
@@ -669,89 +621,89 @@ bool CanRepair(ConfigWarningCode code) {
 void PutSettingsText(Output* out, const Request& r, const ConfigInspection& in) {
   const char* path = r.path;
   const BootSettings& s = in.settings;
-  Put(out, Show(path).text);
-  Put(out, " as tarvo reads it:\n  menu=");
-  Put(out, s.menuOff ? "hidden" : "shown");
-  Put(out, "\n  picture=");
-  Put(out, s.pictureOff ? "hidden" : "shown");
-  Put(out, "\n  image=");
-  Put(out, Show(s.imageName).text);
-  Put(out, "\n  nfs=");
+  OutputText(out, Show(path).text);
+  OutputText(out, " as tarvo reads it:\n  menu=");
+  OutputText(out, s.menuOff ? "hidden" : "shown");
+  OutputText(out, "\n  picture=");
+  OutputText(out, s.pictureOff ? "hidden" : "shown");
+  OutputText(out, "\n  image=");
+  OutputText(out, Show(s.imageName).text);
+  OutputText(out, "\n  nfs=");
   if (strcmp(s.nfsExport, "no") == 0) {
-    Put(out, "off");
+    OutputText(out, "off");
   } else {
-    Put(out, Show(s.nfsServer).text);
-    Put(out, ":/");
-    Put(out, Show(s.nfsExport).text);
+    OutputText(out, Show(s.nfsServer).text);
+    OutputText(out, ":/");
+    OutputText(out, Show(s.nfsExport).text);
   }
-  Put(out, "\n  address=");
-  Put(out, Show(s.boxAddress).text);
-  Put(out, "\n");
+  OutputText(out, "\n  address=");
+  OutputText(out, Show(s.boxAddress).text);
+  OutputText(out, "\n");
   bool repairable = false;
   for (int i = 0; i < in.warningCount; i++) {
     char text[kConfigWarningTextSize];
     ConfigWarningText(in.warnings[i], text);
-    Put(out, "warning: ");
-    Put(out, text);
-    Put(out, "\n");
+    OutputText(out, "warning: ");
+    OutputText(out, text);
+    OutputText(out, "\n");
     repairable = repairable || CanRepair(in.warnings[i].code);
   }
   if (repairable) {
-    Put(out, RepairCommand(r).text);
-    Put(out, " rewrites the file as tarvo reads it\n");
+    OutputText(out, RepairCommand(r).text);
+    OutputText(out, " rewrites the file as tarvo reads it\n");
   }
 }
 
 void PutSettingsJson(Output* out, const char* path, const ConfigInspection& in,
                      const Changes* changes) {
   const BootSettings& s = in.settings;
-  Put(out, "{\"file\": ");
-  PutJson(out, path);
+  OutputText(out, "{");
+  OutputJsonBytes(out, "file", path);
   if (changes != nullptr) {
-    Put(out, changes->count > 0 ? ", \"changed\": true, \"changes\": ["
-                                : ", \"changed\": false, \"changes\": [");
+    OutputText(out, changes->count > 0 ? ", \"changed\": true, \"changes\": ["
+                                       : ", \"changed\": false, \"changes\": [");
     for (int i = 0; i < changes->count; i++) {
-      if (i > 0) Put(out, ", ");
-      PutJson(out, changes->text[i]);
+      if (i > 0) OutputText(out, ", ");
+      OutputJson(out, changes->text[i]);
     }
-    Put(out, "]");
+    OutputText(out, "]");
   }
-  Put(out, in.defaults ? ", \"defaults\": true" : ", \"defaults\": false");
-  Put(out, ", \"settings\": {\"menu\": ");
-  Put(out, s.menuOff ? "\"hidden\"" : "\"shown\"");
-  Put(out, ", \"picture\": ");
-  Put(out, s.pictureOff ? "\"hidden\"" : "\"shown\"");
-  Put(out, ", \"image\": ");
-  PutJson(out, s.imageName);
-  Put(out, ", \"nfs\": ");
+  OutputText(out, in.defaults ? ", \"defaults\": true" : ", \"defaults\": false");
+  OutputText(out, ", \"settings\": {\"menu\": ");
+  OutputText(out, s.menuOff ? "\"hidden\"" : "\"shown\"");
+  OutputText(out, ", \"picture\": ");
+  OutputText(out, s.pictureOff ? "\"hidden\"" : "\"shown\"");
+  OutputText(out, ", ");
+  OutputJsonBytes(out, "image", s.imageName);
+  OutputText(out, ", ");
   if (strcmp(s.nfsExport, "no") == 0) {
-    Put(out, "\"off\"");
+    OutputText(out, "\"nfs\": \"off\"");
   } else {
     char nfs[sizeof s.nfsServer + sizeof s.nfsExport + 2];
     FormatText(nfs, sizeof nfs, "%s:/%s", s.nfsServer, s.nfsExport);
-    PutJson(out, nfs);
+    OutputJsonBytes(out, "nfs", nfs);
   }
-  Put(out, ", \"nfsExport\": ");
-  PutJson(out, s.nfsExport);
-  Put(out, ", \"nfsServer\": ");
-  PutJson(out, s.nfsServer);
-  Put(out, ", \"address\": ");
-  PutJson(out, s.boxAddress);
-  Put(out, "}, \"warnings\": [");
+  OutputText(out, ", ");
+  OutputJsonBytes(out, "nfsExport", s.nfsExport);
+  OutputText(out, ", ");
+  OutputJsonBytes(out, "nfsServer", s.nfsServer);
+  OutputText(out, ", ");
+  OutputJsonBytes(out, "address", s.boxAddress);
+  OutputText(out, "}, \"warnings\": [");
   for (int i = 0; i < in.warningCount; i++) {
     char text[kConfigWarningTextSize];
     ConfigWarningText(in.warnings[i], text);
     char line[16];
     FormatText(line, sizeof line, "%d", in.warnings[i].line);
-    Put(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
-    PutJson(out, ConfigWarningName(in.warnings[i].code));
-    Put(out, ", \"line\": ");
-    Put(out, line);
-    Put(out, ", \"text\": ");
-    PutJson(out, text);
-    Put(out, "}");
+    OutputText(out, i > 0 ? ", {\"name\": " : "{\"name\": ");
+    OutputJson(out, ConfigWarningName(in.warnings[i].code));
+    OutputText(out, ", \"line\": ");
+    OutputText(out, line);
+    OutputText(out, ", \"text\": ");
+    OutputJson(out, text);
+    OutputText(out, "}");
   }
-  Put(out, "]}\n");
+  OutputText(out, "]}\n");
 }
 
 // The result of set or repair: the changes, then the file as tarvo now reads it.
@@ -763,16 +715,16 @@ void Report(const Request& r, const Changes& changes, const char* done) {
   if (r.json) {
     PutSettingsJson(&out, r.path, now, &changes);
   } else {
-    Put(&out, done);
-    Put(&out, "\n");
+    OutputText(&out, done);
+    OutputText(&out, "\n");
     for (int i = 0; i < changes.count; i++) {
-      Put(&out, "  ");
-      Put(&out, changes.text[i]);
-      Put(&out, "\n");
+      OutputText(&out, "  ");
+      OutputText(&out, changes.text[i]);
+      OutputText(&out, "\n");
     }
     PutSettingsText(&out, r, now);
   }
-  Flush(&out);
+  OutputFlush(&out);
 }
 
 int RunShow(const Request& r) {
@@ -785,7 +737,7 @@ int RunShow(const Request& r) {
   } else {
     PutSettingsText(&out, r, in);
   }
-  Flush(&out);
+  OutputFlush(&out);
   return 0;
 }
 

@@ -392,6 +392,29 @@ TEST_F(ConfigToolTest, JsonForScripts) {
   EXPECT_EQ(doc["changes"].items[0].text, "line 4: \"No\" -> \"no\"");
   EXPECT_EQ(doc["settings"]["menu"].text, "hidden");
   EXPECT_TRUE(doc["warnings"].items.empty());
+
+  // Names as a program can use them: UTF-8 as its characters, any other bytes
+  // exact in a field beside, as tarvo-check writes them.
+  struct Case {
+    std::string image;
+    std::string text;
+    Json::Kind hexKind;
+    std::string hex;
+  };
+  const Case cases[] = {
+      {"\xc3\x84rger-Image", "\xc3\x84rger-Image", Json::kNull, ""},
+      {"\xc4rger", "\xef\xbf\xbdrger", Json::kString, "c472676572"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    Lay("1.9\n" + c.image + "\nx\nyes\nyes\nno\nno\nno\n");
+    run = Run({"--json", "--file", kPath, "show"});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_TRUE(ParseJson(run.out, &doc, &error)) << error << run.out;
+    EXPECT_EQ(doc["settings"]["image"].text, c.text);
+    EXPECT_EQ(doc["settings"]["imageHex"].kind, c.hexKind);
+    EXPECT_EQ(doc["settings"]["imageHex"].text, c.hex);
+  }
 }
 
 }  // namespace
