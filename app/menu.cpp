@@ -6,6 +6,7 @@
 #include "app/boot_model.h"
 #include "app/config.h"
 #include "app/escape_key.h"
+#include "app/menu_look.h"
 #include "app/menu_window.h"
 #include "app/preflight.h"
 #include "app/screen_reason.h"
@@ -17,25 +18,17 @@
 #include "fb/text.h"
 #include "input/keys.h"
 #include "input/wait_key.h"
-#include "resources/images.h"
 #include "resources/palette.h"
 
 namespace {
 
-constexpr int kBlue = 4;
-constexpr int kGreen = 5;
 constexpr int kScrollGrey = 128;
 // An image that cannot start: no colour, so it reads as switched off, yet
 // brighter than the blue, so it reads as well on black.
 constexpr int kUnavailableGrey = 112;
 constexpr int kFirstGrey = 16;
 
-constexpr int kFirstRowTop = 50;
-constexpr int kRowPitch = 80;
-constexpr int kTextX = 175;
 constexpr int kTextHeight = 68;
-constexpr int kBarX = 135;
-constexpr int kBarWidth = 480;
 
 constexpr int kTrackX = 650;
 constexpr int kTrackY = 50;
@@ -57,8 +50,6 @@ constexpr int kReasonHeight = 28;
 constexpr int kReasonWidth = 684 - kReasonX;
 
 constexpr int kWaitTicks = 600;
-
-int RowTop(int row) { return kFirstRowTop + row * kRowPitch; }
 
 enum class Verdict : uint8_t { kUnchecked, kStarts, kCannotStart };
 
@@ -85,19 +76,11 @@ bool CanStart(int32_t index) {
 }
 
 void DrawEntry(int row, int32_t index, bool highlighted) {
-  int colour = highlighted ? kPaletteLightGrey : CanStart(index) ? kBlue : kUnavailableGrey;
+  int colour = highlighted ? kPaletteLightGrey : CanStart(index) ? kMenuBlue : kUnavailableGrey;
   char name[kBootEntryNameLength + 1];
   memcpy(name, bootEntries.entries[index], sizeof name);
   StripControl(name);
-  FBDrawText(kTextX, RowTop(row) + 1, kTextHeight, name, colour, kPaletteTransparent);
-}
-
-void DrawBar(int row) {
-  int y = RowTop(row);
-  FBFillRect(kBarX, y - 2, kBarWidth, 65, kGreen);
-  FBFillRect(kBarX, y - 4, kBarWidth, 2, kPaletteRed);
-  FBPutImage(kBarX, y + 4, kBarCapWidth, kBarCapHeight, BarCapImage);
-  FBFillRect(kBarX, y + 63, kBarWidth, 2, kPaletteRed);
+  FBDrawText(kMenuTextX, MenuRowTop(row) + 1, kTextHeight, name, colour, kPaletteTransparent);
 }
 
 void DrawThumb(const MenuWindow& w) {
@@ -134,8 +117,8 @@ void DrawMediumLabel(int32_t index) {
 }
 
 void SetPalette() {
-  FBSetColor(kBlue, 40, 50, 240);
-  FBSetColor(kGreen, 40, 90, 40);
+  FBSetColor(kMenuBlue, 40, 50, 240);
+  FBSetColor(kMenuGreen, 40, 90, 40);
   for (int i = kFirstGrey; i <= 255; i++) FBSetColor(i, i, i, i);
   FBSetCMap();
 }
@@ -150,23 +133,22 @@ struct Shown {
 // under the label in label. The loop then takes the bar to stand in row 0.
 Shown DrawFirstFrame(const MenuWindow& w, uint8_t* label) {
   SetPalette();
-  FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, true);
+  DrawMenuBanner();
   int32_t visible = w.lastIndex < kMenuLastRow ? w.lastIndex : kMenuLastRow;
   for (int row = 0; row <= visible; row++) DrawEntry(row, w.top + row, false);
-  DrawBar(w.row);
+  DrawMenuBar(w.row);
   DrawEntry(w.row, MenuWindowSelected(w), true);
   FBFrameRect(kTrackX, kTrackY, 20, 460, kScrollGrey);
   if (w.lastIndex > kMenuLastRow) DrawThumb(w);
-  FBFillRect(50, 491, 50, 3, kPaletteBlack);
   FBSaveRect(kLabelX, kLabelY, kLabelWidth, kLabelHeight, label);
   return {0, -1};
 }
 
 // The bar leaves row from for the window's row, clearing from's band to the TV picture.
 void MoveBar(int32_t from, const MenuWindow& w) {
-  FBFillRect(kBarX, RowTop(from) - 4, kBarWidth, 73, kPaletteTransparent);
+  FBFillRect(kMenuBarX, MenuRowTop(from) - 4, kMenuBarWidth, kMenuBandHeight, kPaletteTransparent);
   DrawEntry(from, w.top + from, false);
-  DrawBar(w.row);
+  DrawMenuBar(w.row);
   DrawEntry(w.row, MenuWindowSelected(w), true);
 }
 
@@ -201,14 +183,14 @@ void ShowSelection(const MenuWindow& w, const uint8_t* label, Shown* shown) {
 }
 
 void ScrolledDown(const MenuWindow& w) {
-  FBFillRect(kBarX, 0, kBarWidth, 520, kPaletteTransparent);
-  DrawBar(kMenuLastRow);
+  FBFillRect(kMenuBarX, 0, kMenuBarWidth, 520, kPaletteTransparent);
+  DrawMenuBar(kMenuLastRow);
   RedrawRows(w);
 }
 
 void ScrolledUp(const MenuWindow& w) {
-  FBFillRect(kBarX, kFirstRowTop, kBarWidth, 520, kPaletteTransparent);
-  DrawBar(0);
+  FBFillRect(kMenuBarX, kMenuFirstRowTop, kMenuBarWidth, 520, kPaletteTransparent);
+  DrawMenuBar(0);
   RedrawRows(w);
 }
 

@@ -5,32 +5,22 @@
 
 #include "app/config.h"
 #include "app/discovery.h"
+#include "app/menu_look.h"
 #include "fb/draw.h"
 #include "fb/framebuffer.h"
 #include "fb/text.h"
 #include "input/keys.h"
 #include "input/wait_key.h"
 #include "platform/format.h"
-#include "resources/images.h"
 #include "resources/palette.h"
 
 namespace {
-
-// The menu's own colours, which it has put into the palette before the page opens.
-constexpr int kMenuBlue = 4;
-constexpr int kMenuGreen = 5;
 
 constexpr int kScreenWidth = 720;
 constexpr int kScreenHeight = 576;
 
 // Rows and bar stand where the menu's first four do.
 constexpr int kRows = 4;
-constexpr int kFirstRowTop = 50;
-constexpr int kRowPitch = 80;
-constexpr int kBarX = 135;
-constexpr int kBarWidth = 480;
-constexpr int kBandHeight = 73;
-constexpr int kTextX = 175;
 constexpr int kValueRight = 600;
 constexpr int kRowTextHeight = 42;
 constexpr int kSmallTextHeight = 28;
@@ -61,16 +51,6 @@ struct Page {
   bool pictureOff;
   bool saveFailed;
 };
-
-int RowTop(int row) { return kFirstRowTop + row * kRowPitch; }
-
-void DrawBar(int row) {
-  int y = RowTop(row);
-  FBFillRect(kBarX, y - 2, kBarWidth, 65, kMenuGreen);
-  FBFillRect(kBarX, y - 4, kBarWidth, 2, kPaletteRed);
-  FBPutImage(kBarX, y + 4, kBarCapWidth, kBarCapHeight, BarCapImage);
-  FBFillRect(kBarX, y + 63, kBarWidth, 2, kPaletteRed);
-}
 
 // A value as the font can draw it: a character without a glyph shows as '?'.
 template <size_t N>
@@ -130,16 +110,16 @@ void DrawValue(int y, int left, const char* text, int colour) {
 }
 
 void DrawRow(const Page& p, int row) {
-  int y = RowTop(row);
+  int y = MenuRowTop(row);
   bool highlighted = row == p.row;
-  FBFillRect(kBarX, y - 4, kBarWidth, kBandHeight, kPaletteBlack);
-  if (highlighted) DrawBar(row);
+  FBFillRect(kMenuBarX, y - 4, kMenuBarWidth, kMenuBandHeight, kPaletteBlack);
+  if (highlighted) DrawMenuBar(row);
   int colour = highlighted ? kPaletteLightGrey : kMenuBlue;
   int labelWidth =
-      FBDrawText(kTextX, y + 12, kRowTextHeight, kLabels[row], colour, kPaletteTransparent);
+      FBDrawText(kMenuTextX, y + 12, kRowTextHeight, kLabels[row], colour, kPaletteTransparent);
   char value[kValueSize];
   ValueOf(p, row, value);
-  DrawValue(y, kTextX + labelWidth + kLabelGap, value, colour);
+  DrawValue(y, kMenuTextX + labelWidth + kLabelGap, value, colour);
 }
 
 void DrawNote(int line, const char* text, int colour) {
@@ -164,8 +144,7 @@ void DrawNotes(const Page& p) {
 
 void DrawPage(const Page& p) {
   FBFillRect(0, 0, kScreenWidth, kScreenHeight, kPaletteBlack);
-  FBDrawSprite(50, 30, kTitleBannerWidth, kTitleBannerHeight, TitleBannerImage, true);
-  FBFillRect(50, 491, 50, 3, kPaletteBlack);
+  DrawMenuBanner();
   for (int row = 0; row < kRows; row++) DrawRow(p, row);
   DrawNotes(p);
 }
