@@ -16,15 +16,6 @@ static_assert(sizeof PathLookupWork::rest == (kMostNestedLinks + 1) * kKernelPat
 // Far more than any chain of links an image holds: links that go on so long loop.
 constexpr int kLoopLinks = 1000;
 
-bool Join(char* out, size_t size, const char* a, const char* b, const char* c = "") {
-  size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
-  if (la + lb + lc >= size) return false;
-  memcpy(out, a, la);
-  memcpy(out + la, b, lb);
-  memcpy(out + la + lb, c, lc + 1);
-  return true;
-}
-
 size_t ComponentsFrom(const char* rest) {
   size_t n = 0;
   for (const char* p = rest; *p != 0; p++) {
@@ -37,8 +28,8 @@ size_t ComponentsFrom(const char* rest) {
 // component and what was still to come.
 void NameMissing(PathFound* found, const char* candidate, const char* after) {
   while (*after == '/') after++;
-  if (*after == 0 || !Join(found->path, sizeof found->path, candidate, "/", after)) {
-    Join(found->path, sizeof found->path, candidate, "");
+  if (*after == 0 || !JoinPath(found->path, sizeof found->path, candidate, "/", after)) {
+    JoinPath(found->path, sizeof found->path, candidate, "");
   }
 }
 
@@ -51,7 +42,7 @@ PathLookup Walk(const char* path, const PathPlace& place, PathFound* found, Path
   done[0] = 0;
   found->throughLink = false;
   found->error = 0;
-  if (!Join(rest, sizeof w->rest, path, "")) return PathLookup::kTooLong;
+  if (!JoinPath(rest, sizeof w->rest, path, "")) return PathLookup::kTooLong;
   // For each link being followed: how many components come after its text.
   size_t nested[kMostNestedLinks];
   int depth = 0;
@@ -61,7 +52,7 @@ PathLookup Walk(const char* path, const PathPlace& place, PathFound* found, Path
     while (rest[at] == '/') at++;
     if (rest[at] == 0) {
       // Ended on a folder: the root, or after "." or "..".
-      Join(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
+      JoinPath(found->path, sizeof found->path, done[0] != 0 ? done : "/", "");
       if (!place.place(place.context, found->path, w->local, sizeof w->local)) {
         return PathLookup::kOutside;
       }
@@ -93,7 +84,7 @@ PathLookup Walk(const char* path, const PathPlace& place, PathFound* found, Path
     if (!place.place(place.context, done, w->local, sizeof w->local)) {
       // Nothing to look at here: a folder on the way, as the receiver has them.
       if (more) continue;
-      Join(found->path, sizeof found->path, done, "");
+      JoinPath(found->path, sizeof found->path, done, "");
       return PathLookup::kOutside;
     }
     SysFileStatus status;
@@ -136,7 +127,7 @@ PathLookup Walk(const char* path, const PathPlace& place, PathFound* found, Path
       return PathLookup::kMissing;
     }
     if (!more) {
-      Join(found->path, sizeof found->path, done, "");
+      JoinPath(found->path, sizeof found->path, done, "");
       found->status = status;
       return PathLookup::kFound;
     }
@@ -144,6 +135,15 @@ PathLookup Walk(const char* path, const PathPlace& place, PathFound* found, Path
 }
 
 }  // namespace
+
+bool JoinPath(char* out, size_t size, const char* a, const char* b, const char* c) {
+  size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
+  if (la + lb + lc >= size) return false;
+  memcpy(out, a, la);
+  memcpy(out + la, b, lb);
+  memcpy(out + la + lb, c, lc + 1);
+  return true;
+}
 
 PathLookup LookUpPath(const char* path, const PathPlace& place, PathFound* found,
                       PathLookupWork* work) {

@@ -12,6 +12,10 @@
 // terminating zero.
 inline constexpr size_t kKernelPathSize = 4096;
 
+// a, b and c one after the other in out; false, with out undefined, when they
+// do not fit.
+bool JoinPath(char* out, size_t size, const char* a, const char* b, const char* c = "");
+
 enum class PathLookup {
   kFound,
   kMissing,

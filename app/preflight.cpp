@@ -94,18 +94,9 @@ void Finish(Text* t) {
   t->length = end + 3;
 }
 
-bool Join(char* out, size_t size, const char* a, const char* b, const char* c = "") {
-  size_t la = strlen(a), lb = strlen(b), lc = strlen(c);
-  if (la + lb + lc >= size) return false;
-  memcpy(out, a, la);
-  memcpy(out + la, b, lb);
-  memcpy(out + la + lb, c, lc + 1);
-  return true;
-}
-
 // Inside the image, as after chroot: every path under the image's folder.
 bool InsideImage(const void* imageRoot, const char* path, char* out, size_t size) {
-  return Join(out, size, static_cast<const char*>(imageRoot), path);
+  return JoinPath(out, size, static_cast<const char*>(imageRoot), path);
 }
 
 // count bytes at offset, all of them or false. Reading at an offset keeps a table
@@ -535,7 +526,7 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
   }
 
   char* host = c->work->local;
-  if (!Join(host, sizeof c->work->local, c->imageRoot, found.path)) {
+  if (!JoinPath(host, sizeof c->work->local, c->imageRoot, found.path)) {
     return Refused(c, P::kTooLong, kTooLong);
   }
   // Non-blocking, so that a file swapped for a FIFO since cannot hold the boot.
@@ -555,7 +546,7 @@ Verdict CheckFile(Chain* c, const char* path, PreflightRole role, char* next,
 // interpreter, a program loader.
 Verdict CheckChain(Chain* c, const char* first, PreflightRole role) {
   char path[kPathSize];
-  Join(path, sizeof path, first, "");
+  JoinPath(path, sizeof path, first, "");
   for (;;) {
     char next[kPathSize];
     PreflightRole nextRole = role;
