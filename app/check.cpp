@@ -522,6 +522,27 @@ void OneFolderTooDeep(const char* root, int model, char* hint, size_t size) {
              launcher);
 }
 
+// Where a link on the media leads that the receiver cannot follow, and why a
+// path stops being followed, in the report's words.
+constexpr char kOutsideTheMedia[] =
+    " lies outside the receiver's media: the receiver looks for it in its own flash memory, not "
+    "on this machine";
+
+const char* LinkTrouble(PathLookup lookup) {
+  switch (lookup) {
+    case PathLookup::kLoop:
+      return " leads through a loop of links";
+    case PathLookup::kTooDeep:
+      return " leads through more than 5 links inside one another, the kernel's limit";
+    case PathLookup::kTooManyLinks:
+      return " leads through more than 40 links, the kernel's limit";
+    case PathLookup::kTooLong:
+      return " has too long a path to follow";
+    default:
+      return "";
+  }
+}
+
 // Whether the image folder of a line is there as the receiver will find it,
 // following links as it will; local gets where it lies here. Otherwise
 // row->startNote says why.
@@ -558,26 +579,15 @@ bool FindImageFolder(Request* r, const Medium& medium, Row* row, char* local, si
                    led, kMediumWords[m], kMediumNames[m]);
         return false;
       }
-      why =
-          " lies outside the receiver's media: the receiver looks for it in its own flash "
-          "memory, not on this machine";
+      why = kOutsideTheMedia;
       break;
     }
     case PathLookup::kLoop:
-      led[0] = 0;
-      why = " leads through a loop of links";
-      break;
     case PathLookup::kTooDeep:
-      led[0] = 0;
-      why = " leads through more than 5 links inside one another, the kernel's limit";
-      break;
     case PathLookup::kTooManyLinks:
-      led[0] = 0;
-      why = " leads through more than 40 links, the kernel's limit";
-      break;
     case PathLookup::kTooLong:
       led[0] = 0;
-      why = " has too long a path to follow";
+      why = LinkTrouble(lookup);
       break;
     case PathLookup::kUnreadable:
       if (NotThisUsersToRead(*r, found.error)) {
@@ -1167,23 +1177,15 @@ bool ReadMedium(Request* r, int m) {
                    kMediumWords[other], kMediumNames[other]);
         return false;
       }
-      why =
-          " lies outside the receiver's media: the receiver looks for it in its own flash "
-          "memory, not on this machine";
+      why = kOutsideTheMedia;
       break;
     }
     case PathLookup::kLoop:
-      led[0] = 0;
-      why = " leads through a loop of links";
-      break;
     case PathLookup::kTooDeep:
     case PathLookup::kTooManyLinks:
-      led[0] = 0;
-      why = " leads through more links than the kernel follows";
-      break;
     case PathLookup::kTooLong:
       led[0] = 0;
-      why = " has too long a path to follow";
+      why = LinkTrouble(lookup);
       break;
     case PathLookup::kUnreadable:
       CannotRead(*r, found.error, &medium);
