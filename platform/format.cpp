@@ -6,33 +6,34 @@
 
 namespace {
 
-struct Output {
+struct Sink {
   char* out;
   size_t size;
   size_t length;
 };
 
-void Put(Output* o, char c) {
+void Put(Sink* o, char c) {
   if (o->length + 1 < o->size) o->out[o->length] = c;
   o->length++;
 }
 
-void PutRepeated(Output* o, char c, int count) {
+void PutRepeated(Sink* o, char c, int count) {
   for (int i = 0; i < count; i++) Put(o, c);
 }
 
-void PutBytes(Output* o, const char* text, size_t n) {
+void PutBytes(Sink* o, const char* text, size_t n) {
   for (size_t i = 0; i < n; i++) Put(o, text[i]);
 }
 
-struct Spec {
+// How one conversion lays out its field: flags, width and precision.
+struct Field {
   bool left, zero, plus, space, alternate;
   int width;
   int precision;  // -1: none given
 };
 
 // Pads text (prefix then digits) to the width as the flags say.
-void PutField(Output* o, const Spec& s, const char* prefix, const char* digits, size_t n,
+void PutField(Sink* o, const Field& s, const char* prefix, const char* digits, size_t n,
               int leadingZeros) {
   int prefixLength = static_cast<int>(strlen(prefix));
   int body = prefixLength + leadingZeros + static_cast<int>(n);
@@ -45,7 +46,7 @@ void PutField(Output* o, const Spec& s, const char* prefix, const char* digits, 
   if (s.left) PutRepeated(o, ' ', pad);
 }
 
-void PutInteger(Output* o, Spec s, unsigned long long value, bool negative, char conversion) {
+void PutInteger(Sink* o, Field s, unsigned long long value, bool negative, char conversion) {
   char digits[24];
   size_t n = 0;
   const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -89,7 +90,7 @@ int ReadNumber(const char** f, va_list* args) {
 }  // namespace
 
 int FormatTextV(char* out, size_t size, const char* format, va_list argList) {
-  Output o = {out, size, 0};
+  Sink o = {out, size, 0};
   va_list args;
   va_copy(args, argList);
   for (const char* f = format; *f != 0; f++) {
@@ -98,7 +99,7 @@ int FormatTextV(char* out, size_t size, const char* format, va_list argList) {
       continue;
     }
     const char* start = f++;
-    Spec s = {false, false, false, false, false, 0, -1};
+    Field s = {false, false, false, false, false, 0, -1};
     for (;; f++) {
       if (*f == '-') {
         s.left = true;
